@@ -1,0 +1,70 @@
+#include "report/conversions.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "common/decimal.h"
+
+namespace {
+
+std::string Printed(double v) {
+  char buf[Fixed2TextMax];
+  return std::string(buf, FormatFixed2(v, buf));
+}
+
+// raw * scale_num / (scale_den * 32767) in hundredths, rounded half away from zero, by
+// integer arithmetic alone.
+std::string Exact(int32_t raw, int64_t scale_num, int64_t scale_den) {
+  const int64_t num = std::llabs(raw) * scale_num * 100;
+  const int64_t den = scale_den * 32767;
+  int64_t hundredths = num / den;
+  if (2 * (num % den) >= den) ++hundredths;
+  std::string text = raw < 0 ? "-" : "";
+  text += std::to_string(hundredths / 100) + ".";
+  text += static_cast<char>('0' + hundredths % 100 / 10);
+  text += static_cast<char>('0' + hundredths % 10);
+  return text;
+}
+
+TEST(Conversions, EveryRawValuePrintsTheExactlyRoundedResult) {
+  int mismatches = 0;
+  for (int32_t raw = -32768; raw <= 32767; ++raw) {
+    const struct {
+      double value;
+      std::string expected;
+    } lines[] = {{ToPower(raw), Exact(raw, 3000, 1)},
+                 {ToVoltage(raw), Exact(raw, 3677, 10)},
+                 {ToCurrent(raw), Exact(raw, 816, 100)},
+                 {ToCosFi(static_cast<int16_t>(raw)), Exact(raw, 1, 1)}};
+    for (const auto& line : lines) {
+      if (Printed(line.value) != line.expected && ++mismatches < 10) {
+        ADD_FAILURE() << "raw " << raw << ": " << Printed(line.value) << " != " << line.expected;
+      }
+    }
+  }
+  EXPECT_EQ(mismatches, 0);
+}
+
+TEST(Conversions, FullScaleAndItsEnds) {
+  const struct {
+    int32_t raw;
+    const char *power, *voltage, *current, *cosfi;
+  } cases[] = {{32767, "3000.00", "367.70", "8.16", "1.00"},
+               {-32768, "-3000.09", "-367.71", "-8.16", "-1.00"},
+               {16384, "1500.05", "183.86", "4.08", "0.50"},
+               {1, "0.09", "0.01", "0.00", "0.00"},
+               {-1, "-0.09", "-0.01", "-0.00", "-0.00"},
+               {0, "0.00", "0.00", "0.00", "0.00"},
+               {21, "1.92", "0.24", "0.01", "0.00"},
+               {-164, "-15.02", "-1.84", "-0.04", "-0.01"}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(Printed(ToPower(c.raw)), c.power) << c.raw;
+    EXPECT_EQ(Printed(ToVoltage(c.raw)), c.voltage) << c.raw;
+    EXPECT_EQ(Printed(ToCurrent(c.raw)), c.current) << c.raw;
+    EXPECT_EQ(Printed(ToCosFi(static_cast<int16_t>(c.raw))), c.cosfi) << c.raw;
+  }
+}
+
+}  // namespace
