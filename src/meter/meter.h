@@ -84,15 +84,20 @@ class Meter {
     uint64_t not_before_us;
     uint8_t byte;
   };
-  void Answer(uint64_t t_us);
+  void TakeFrame(uint64_t t_us);
+  void Answer(std::vector<uint8_t> reply, uint64_t t_us);
   void Queue(std::string_view text, uint64_t t_us, uint32_t gap_us);
 
   Settings settings_;
-  std::string frame_;
+  std::string frame_;  // from ':' on, as received
   bool in_frame_ = false;
   bool frame_spoilt_ = false;
   std::deque<Out> out_;
   uint32_t rng_;
+  // kFlood: once the reply is out, this text again and again, made one byte at a time.
+  std::string flood_;
+  size_t flood_pos_ = 0;
+  uint64_t flood_from_us_ = 0;
 };
 
 }  // namespace meter
