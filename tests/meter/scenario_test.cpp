@@ -32,6 +32,10 @@ struct Reply {
   std::string_view text;  // empty: silence
 };
 
+void PrintTo(const Reply& r, std::ostream* os) {
+  *os << ScenarioName(r.scenario);
+}
+
 class ReplyText : public testing::TestWithParam<Reply> {};
 
 TEST_P(ReplyText, StartsAfterTheTurnaround) {

@@ -37,6 +37,10 @@ struct Exchange {
   std::string_view reply;  // empty: silence
 };
 
+void PrintTo(const Exchange& e, std::ostream* os) {
+  *os << e.what;
+}
+
 class Answers : public testing::TestWithParam<Exchange> {};
 
 TEST_P(Answers, AsADeviceDoes) {
@@ -99,7 +103,8 @@ TEST(Slave, RecoversAfterABadFrame) {
       {"line error in the body", std::string(kRequest), 5},
       {"line error on the LF", std::string(kRequest), kRequest.size() - 1},
       {"line error on the ':'", std::string(kRequest), 0},
-      {"overlong frame", ":" + std::string(600, '0') + "\r\n", std::string::npos},
+      // A well-formed function 3 request padded past the longest frame.
+      {"overlong frame", ":0103" + std::string(600, '0') + "FC\r\n", std::string::npos},
   };
   for (const Case& c : cases) {
     Meter meter(WorkedExample());
