@@ -1,0 +1,25 @@
+// The three kinds of line the meter serves. Each runs until a stop signal or the deadline and
+// returns the tool's exit status; a setup failure is reported on stderr.
+#pragma once
+
+#include "tools/dt510-meter/options.h"
+
+namespace meter_tool {
+
+// Exit statuses of dt510-meter.
+constexpr int MeterExitOk = 0;
+constexpr int MeterExitLineFailed = 1;
+constexpr int MeterExitUsage = 2;
+
+int ServePty(const Options& options, uint64_t deadline_us);
+int ServeDevice(const Options& options, uint64_t deadline_us);
+int ServeTcp(const Options& options, uint64_t deadline_us);
+
+// Sets the tty to raw bytes in the meter's line format; a pty takes what it can.
+void SetRawLine(int fd, const meter::LineFormat& line);
+// A meter whose frames are logged on stderr when `verbose` is set.
+meter::Meter MakeMeter(const Options& options);
+// The ready line on stdout: tests wait for it before they start a client.
+void AnnounceReady(const std::string& where);
+
+}  // namespace meter_tool
