@@ -1,0 +1,8 @@
+#include "platform/dos/dos_services.h"
+#include "platform/platform.h"
+
+// DOS puts back the break and critical error vectors from the program segment prefix.
+void EndProcess(uint8_t status) {
+  asm volatile("int $0x21" : : "a"(DosFunction(DosTerminate, status)));
+  __builtin_unreachable();
+}

@@ -1,0 +1,14 @@
+// The PC's 8254 programmable interval timer, channel 0 (the BIOS clock tick on IRQ 0).
+#pragma once
+
+#include <stdint.h>
+
+constexpr uint16_t PitChannel0 = 0x40;      // count, low byte then high byte
+constexpr uint16_t PitControl = 0x43;       // mode / command register
+constexpr uint8_t PitLatchChannel0 = 0x00;  // counter latch command for channel 0
+// Read-back command: latch the status (not the count) of channel 0. 8254 only (AT and later).
+constexpr uint8_t PitReadBackStatus0 = 0xE2;
+constexpr uint8_t PitStatusModeShift = 1;    // status bits 1-3: counting mode
+constexpr uint8_t PitStatusModeMask = 0x03;  // modes 6 and 7 are 2 and 3 again
+constexpr uint8_t PitSquareWave = 3;         // mode 3: the count drops by 2 on every clock
+constexpr uint32_t PitClockHz = 1193182;     // 14.31818 MHz / 12

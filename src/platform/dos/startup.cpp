@@ -1,0 +1,41 @@
+// Start of DT510.COM. DOS loads a .COM program at offset 0100h of a segment, with CS = DS = ES
+// = SS and SP at the top of the memory that it gave (0FFFEh when a whole 64 KiB segment is free).
+#include "platform/dos/critical_error.h"
+#include "report/report.h"
+
+extern "C" {
+
+[[noreturn]] void DosMain() {
+  HookBreakAndCriticalError();
+  MeasurementRun();
+}
+
+// DOS does not clear the program's memory: .bss is zeroed here, so that all module state starts
+// at zero. The stack that DOS gave is kept; the upper half of ESP is cleared because the
+// compiled code addresses the stack with 32-bit registers. FNINIT puts the x87 into its
+// default state (all exceptions masked, round to nearest, 64-bit precision).
+// __stack_floor (from the linker script) is the lowest SP that leaves room for the stack above
+// .bss; with less memory than that the program ends at once with status 8, DOS's own code for
+// "insufficient memory".
+asm(R"(
+    .equ DosTerminateNoMemory, 0x4C08
+    .pushsection .text.dos_entry, "ax"
+    .globl _start
+_start:
+    cld
+    cmpw $__stack_floor, %sp
+    jb 1f
+    movw $__bss_start, %di
+    movw $__bss_end, %cx
+    subw %di, %cx
+    xorb %al, %al
+    rep stosb
+    movzwl %sp, %esp
+    fninit
+    calll DosMain
+1:  movw $DosTerminateNoMemory, %ax
+    int $0x21
+    .popsection
+)");
+
+}  // extern "C"
