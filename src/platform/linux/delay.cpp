@@ -1,0 +1,29 @@
+// The delay sleeps; the reception thread goes on taking interrupts meanwhile.
+#include <poll.h>
+#include <time.h>
+
+#include "platform/linux/signals.h"
+#include "platform/platform.h"
+
+namespace {
+
+int64_t MonotonicNs() {
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<int64_t>(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+}
+
+}  // namespace
+
+void Delay(uint16_t ms) {
+  const int64_t end = MonotonicNs() + static_cast<int64_t>(ms) * 1000000;
+  for (;;) {
+    linux_pc::EndOnPendingSignal();
+    const int64_t left = end - MonotonicNs();
+    if (left <= 0) return;
+    const timespec timeout = {static_cast<time_t>(left / 1000000000),
+                              static_cast<long>(left % 1000000000)};
+    pollfd wake = {linux_pc::WakeFd(), POLLIN, 0};
+    ppoll(&wake, 1, &timeout, nullptr);
+  }
+}

@@ -1,0 +1,262 @@
+#include "platform/linux/host_tty.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cstring>
+
+#include "comport/uart_registers.h"
+#include "platform/linux/tty_speed.h"
+
+namespace linux_pc {
+
+namespace {
+
+// Unix98 pty slaves have majors 136 to 143.
+constexpr unsigned PtySlaveMajorFirst = 136;
+constexpr unsigned PtySlaveMajorLast = 143;
+// How long a write waits for room in a full output buffer before the byte is dropped.
+constexpr int WriteRoomWaitMs = 2000;
+
+constexpr tcflag_t FormatFlags = CSIZE | CSTOPB | PARENB | PARODD | CMSPAR;
+
+tcflag_t CharacterSize(uint8_t lcr) {
+  switch (lcr & LcrWordLengthMask) {
+    case 0:
+      return CS5;
+    case 1:
+      return CS6;
+    case 2:
+      return CS7;
+    default:
+      return CS8;
+  }
+}
+
+// The 8250's parity bits in termios: even select clear means odd, or with stick parity mark;
+// even select set means even, or with stick parity space.
+tcflag_t FormatOf(uint8_t lcr) {
+  tcflag_t flags = CharacterSize(lcr);
+  if ((lcr & LcrStopBits) != 0) flags |= CSTOPB;
+  if ((lcr & LcrParityEnable) != 0) {
+    flags |= PARENB;
+    if ((lcr & LcrEvenParity) == 0) flags |= PARODD;
+    if ((lcr & LcrStickParity) != 0) flags |= CMSPAR;
+  }
+  return flags;
+}
+
+speed_t StandardSpeed(uint32_t baud) {
+  switch (baud) {
+    case 50:
+      return B50;
+    case 75:
+      return B75;
+    case 110:
+      return B110;
+    case 134:
+      return B134;
+    case 150:
+      return B150;
+    case 200:
+      return B200;
+    case 300:
+      return B300;
+    case 600:
+      return B600;
+    case 1200:
+      return B1200;
+    case 1800:
+      return B1800;
+    case 2400:
+      return B2400;
+    case 4800:
+      return B4800;
+    case 9600:
+      return B9600;
+    case 19200:
+      return B19200;
+    case 38400:
+      return B38400;
+    case 57600:
+      return B57600;
+    case 115200:
+      return B115200;
+    default:
+      return B0;
+  }
+}
+
+std::string Reason(const char* what) {
+  return std::string(what) + ": " + std::strerror(errno);
+}
+
+}  // namespace
+
+HostTty::~HostTty() {
+  Close();
+}
+
+bool HostTty::Open(const std::string& path, std::string& error) {
+  const int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    if (errno == ENOENT) {
+      error = "no such device";
+    } else if (errno == EACCES || errno == EPERM) {
+      error =
+          "permission denied (add your user to the dialout group: "
+          "sudo usermod -aG dialout $USER, then log in again)";
+    } else if (errno == EBUSY) {
+      error = "in use by another program";
+    } else {
+      error = Reason("cannot open");
+    }
+    return false;
+  }
+  if (!isatty(fd)) {
+    error = "not a terminal device";
+    close(fd);
+    return false;
+  }
+  // flock keeps out every cooperating program, root included; TIOCEXCL keeps out other opens
+  // by users without CAP_SYS_ADMIN.
+  if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    error = errno == EWOULDBLOCK ? "in use by another program" : Reason("cannot lock");
+    close(fd);
+    return false;
+  }
+  ioctl(fd, TIOCEXCL);
+  termios tio{};
+  if (tcgetattr(fd, &tio) != 0) {
+    error = Reason("cannot read the line settings");
+    close(fd);
+    return false;
+  }
+  // Raw bytes as the line delivers them: no flow control, no parity checking, marking or
+  // stripping, no translation; the receiver on; modem lines not hung up on close.
+  cfmakeraw(&tio);
+  tio.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | IGNPAR | PARMRK | INPCK | ISTRIP | INLCR |
+                                        IGNCR | ICRNL | IXON | IXOFF | IXANY);
+  tio.c_cflag &= ~static_cast<tcflag_t>(CRTSCTS | HUPCL);
+  tio.c_cflag |= CLOCAL | CREAD;
+  tio.c_cc[VMIN] = 1;
+  tio.c_cc[VTIME] = 0;
+  if (tcsetattr(fd, TCSANOW, &tio) != 0 && errno != EINVAL) {
+    error = Reason("cannot set raw mode");
+    close(fd);
+    return false;
+  }
+  // A UART has no memory of the line from before it was set up.
+  tcflush(fd, TCIOFLUSH);
+  fd_ = fd;
+  break_on_ = false;
+  return true;
+}
+
+void HostTty::Close() {
+  if (fd_ < 0) return;
+  if (break_on_) ioctl(fd_, TIOCCBRK);
+  ioctl(fd_, TIOCNXCL);
+  flock(fd_, LOCK_UN);
+  close(fd_);
+  fd_ = -1;
+}
+
+bool HostTty::IsPseudoTerminal() const {
+  struct stat st {};
+  if (fstat(fd_, &st) != 0) return false;
+  const unsigned major_number = major(st.st_rdev);
+  return major_number >= PtySlaveMajorFirst && major_number <= PtySlaveMajorLast;
+}
+
+bool HostTty::ApplyLineControl(uint8_t lcr, std::string& error) {
+  if (fd_ < 0) return true;
+  const tcflag_t wanted = FormatOf(lcr);
+  termios tio{};
+  if (tcgetattr(fd_, &tio) != 0) {
+    error = Reason("cannot read the line settings");
+    return false;
+  }
+  if ((tio.c_cflag & FormatFlags) != wanted) {
+    tio.c_cflag = (tio.c_cflag & ~FormatFlags) | wanted;
+    // A pty takes no character size or parity; some kernels refuse them with EINVAL.
+    const bool set = tcsetattr(fd_, TCSANOW, &tio) == 0;
+    const int set_errno = errno;
+    termios took{};
+    tcgetattr(fd_, &took);
+    if ((took.c_cflag & FormatFlags) != wanted && !IsPseudoTerminal()) {
+      errno = set ? EINVAL : set_errno;
+      error = Reason("the device does not take the line format");
+      return false;
+    }
+  }
+  const bool want_break = (lcr & LcrBreak) != 0;
+  if (want_break != break_on_) {
+    if (ioctl(fd_, want_break ? TIOCSBRK : TIOCCBRK) != 0 && errno != ENOTTY && errno != EINVAL &&
+        !IsPseudoTerminal()) {
+      error = Reason("cannot change the break state");
+      return false;
+    }
+    break_on_ = want_break;
+  }
+  return true;
+}
+
+bool HostTty::ApplyDivisor(uint16_t divisor, std::string& error) {
+  if (fd_ < 0 || divisor == 0) return true;
+  const uint32_t baud = UartBaseRate / divisor;
+  if (ReadSpeed(fd_) == baud) return true;
+  bool set = false;
+  if (const speed_t speed = StandardSpeed(baud); speed != B0) {
+    termios tio{};
+    set = tcgetattr(fd_, &tio) == 0 && cfsetispeed(&tio, speed) == 0 &&
+          cfsetospeed(&tio, speed) == 0 && tcsetattr(fd_, TCSANOW, &tio) == 0;
+  } else {
+    set = SetCustomSpeed(fd_, baud);
+  }
+  if (!set || ReadSpeed(fd_) != baud) {
+    if (set) errno = EINVAL;
+    error = "cannot set " + std::to_string(baud) + " bit/s: " + std::strerror(errno);
+    return false;
+  }
+  return true;
+}
+
+bool HostTty::ApplyModemControl(uint8_t mcr, std::string& error) {
+  if (fd_ < 0) return true;
+  const int lines[] = {TIOCM_DTR, TIOCM_RTS};
+  const uint8_t bits[] = {McrDtr, McrRts};
+  for (int i = 0; i < 2; ++i) {
+    int line = lines[i];
+    if (ioctl(fd_, (mcr & bits[i]) != 0 ? TIOCMBIS : TIOCMBIC, &line) != 0) {
+      // A pty has no modem lines; some adapters lack them.
+      if (errno == ENOTTY || errno == EINVAL) continue;
+      error = Reason("cannot set the modem lines");
+      return false;
+    }
+  }
+  return true;
+}
+
+void HostTty::Write(uint8_t byte) {
+  if (fd_ < 0) return;
+  for (;;) {
+    const ssize_t written = write(fd_, &byte, 1);
+    if (written == 1) return;
+    if (written < 0 && errno == EINTR) continue;
+    if (written < 0 && errno == EAGAIN) {
+      pollfd room = {fd_, POLLOUT, 0};
+      if (poll(&room, 1, WriteRoomWaitMs) > 0 && (room.revents & POLLOUT) != 0) continue;
+    }
+    return;
+  }
+}
+
+}  // namespace linux_pc

@@ -1,0 +1,41 @@
+// A host serial device standing behind one software UART: it takes the UART's line format,
+// bit rate and modem lines, and carries the bytes.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace linux_pc {
+
+class HostTty {
+ public:
+  HostTty() = default;
+  HostTty(const HostTty&) = delete;
+  HostTty& operator=(const HostTty&) = delete;
+  ~HostTty();
+
+  // Opens, locks and empties the device and sets it to raw bytes. On failure false with the
+  // reason in `error`, for a line that names the port and the path.
+  bool Open(const std::string& path, std::string& error);
+  void Close();
+  bool IsOpen() const { return fd_ >= 0; }
+  int Fd() const { return fd_; }
+
+  // The line control register's word length, stop bits, parity and break.
+  bool ApplyLineControl(uint8_t lcr, std::string& error);
+  // 115200 / divisor bit/s; a divisor of 0 leaves the speed alone.
+  bool ApplyDivisor(uint16_t divisor, std::string& error);
+  // DTR and RTS as the modem control register has them.
+  bool ApplyModemControl(uint8_t mcr, std::string& error);
+
+  // One character onto the line; a device that has gone takes it silently.
+  void Write(uint8_t byte);
+
+ private:
+  bool IsPseudoTerminal() const;
+
+  int fd_ = -1;
+  bool break_on_ = false;
+};
+
+}  // namespace linux_pc

@@ -1,0 +1,254 @@
+// dt510 built for a pty in the build tree, against dt510-meter serving that pty: the report
+// byte for byte, the meter's faults, and every way the run can end.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "child_process.h"
+#include "common/exit_status.h"
+
+namespace linux_test {
+namespace {
+
+constexpr double StartTimeoutS = 10;
+constexpr double RunTimeoutS = 30;
+
+const std::string Banner =
+    "Get measured data from old DATCON DT510 power meter device:\r\n"
+    "- RS-232:   COM1, 9600 bps, 7E1\r\n"
+    "- ModBUS:   SlaveID: 1, Holding registers: 100-105\r\n"
+    "- request:  :01030064000692\r\n";
+
+const std::string WorkedExampleReply = ":01030C04D2FF9C00007FFF800000C8B9";
+
+const std::string ZeroValues =
+    "- raw values:\r\n"
+    "  Register #40101: 0\r\n"
+    "  Register #40102: 0\r\n"
+    "  Register #40103: 0\r\n"
+    "  Register #40104: 0\r\n"
+    "  Register #40105: 0\r\n"
+    "  Register #40106: 0\r\n"
+    "- real values:\r\n"
+    "  P:     0.00 W\r\n"
+    "  Q:     0.00 VAr\r\n"
+    "  S:     0.00 VA\r\n"
+    "  Urms:  0.00 V\r\n"
+    "  Irms:  0.00 A\r\n"
+    "  cosFi: 0.00\r\n";
+
+// The text of the line that starts with `label`, without its CR LF; npos-safe.
+std::string LineAfter(const std::string& text, const std::string& label) {
+  const size_t start = text.find(label);
+  if (start == std::string::npos) return "<missing>";
+  const size_t end = text.find("\r\n", start);
+  return text.substr(start + label.size(), end - start - label.size());
+}
+
+int CountOf(const std::string& text, const std::string& part) {
+  int count = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+  return count;
+}
+
+class MeasurementPty : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    if (meter_) {
+      meter_->Signal(SIGTERM);
+      const Exit end = meter_->Wait(StartTimeoutS);
+      EXPECT_TRUE(end.exited && end.status == 0) << "dt510-meter: " << meter_->Stderr();
+      EXPECT_EQ(access(DT510_PTY_PATH, F_OK), -1) << "the meter left its link behind";
+    }
+  }
+
+  void StartMeter(const std::vector<std::string>& options) {
+    std::vector<std::string> argv = {DT510_METER, "--pty",     DT510_PTY_PATH,
+                                     "--verbose", "--timeout", "120"};
+    argv.insert(argv.end(), options.begin(), options.end());
+    meter_ = std::make_unique<ChildProcess>(argv);
+    ASSERT_TRUE(meter_->WaitForStdoutLines(1, StartTimeoutS)) << meter_->Stderr();
+  }
+
+  // The meter logs each request it takes; the reader is then in its 500 ms wait.
+  bool MeterGotRequest() { return meter_->WaitForStderr(" rx ", StartTimeoutS); }
+
+  std::unique_ptr<ChildProcess> meter_;
+};
+
+TEST_F(MeasurementPty, WorkedExampleByteForByte) {
+  StartMeter({"--values", "1234,-100,0,32767,-32768,200"});
+  ChildProcess reader({DT510_PTY_TEST});
+  const Exit end = reader.Wait(RunTimeoutS);
+  EXPECT_EQ(reader.Stdout(), Banner + "- response: " + WorkedExampleReply +
+                                 "\r\n"
+                                 "- raw values:\r\n"
+                                 "  Register #40101: 1234\r\n"
+                                 "  Register #40102: -100\r\n"
+                                 "  Register #40103: 0\r\n"
+                                 "  Register #40104: 32767\r\n"
+                                 "  Register #40105: -32768\r\n"
+                                 "  Register #40106: 200\r\n"
+                                 "- real values:\r\n"
+                                 "  P:     112.98 W\r\n"
+                                 "  Q:     -9.16 VAr\r\n"
+                                 "  S:     0.00 VA\r\n"
+                                 "  Urms:  367.70 V\r\n"
+                                 "  Irms:  -8.16 A\r\n"
+                                 "  cosFi: 0.01\r\n");
+  EXPECT_TRUE(end.exited);
+  EXPECT_EQ(end.status, ExitOk);
+  EXPECT_EQ(reader.Stderr(), "");
+}
+
+// Faults of the meter: the run reports what arrived and still ends with status 0.
+struct FaultCase {
+  const char* scenario;
+  const char* response;  // the exact echo, or nullptr where only a property is checked
+};
+
+class MeterFaults : public MeasurementPty, public ::testing::WithParamInterface<FaultCase> {};
+
+TEST_P(MeterFaults, ReportsWhatArrived) {
+  StartMeter({"--scenario", GetParam().scenario});
+  ChildProcess reader({DT510_PTY_TEST});
+  const Exit end = reader.Wait(RunTimeoutS);
+  EXPECT_TRUE(end.exited);
+  EXPECT_EQ(end.status, ExitOk);
+  EXPECT_EQ(reader.Stdout().substr(0, Banner.size()), Banner);
+  if (GetParam().response != nullptr) {
+    EXPECT_EQ(reader.Stdout(), Banner + "- response: " + GetParam().response + "\r\n" + ZeroValues);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Scenarios, MeterFaults,
+                         ::testing::Values(FaultCase{"silent", ""},
+                                           FaultCase{"exception", ":0183027A"}),
+                         [](const auto& param_info) {
+                           return std::string(param_info.param.scenario);
+                         });
+
+TEST_F(MeasurementPty, LateReplyIsCutByTheWait) {
+  StartMeter({"--values", "1234,-100,0,32767,-32768,200", "--scenario", "late"});
+  ChildProcess reader({DT510_PTY_TEST});
+  const Exit end = reader.Wait(RunTimeoutS);
+  EXPECT_EQ(end.status, ExitOk);
+  const std::string response = LineAfter(reader.Stdout(), "- response: ");
+  EXPECT_LT(response.size(), WorkedExampleReply.size());
+  EXPECT_EQ(WorkedExampleReply.substr(0, response.size()), response);
+}
+
+TEST_F(MeasurementPty, FloodFillsTheEchoLineAndNoMore) {
+  StartMeter({"--values", "1234,-100,0,32767,-32768,200", "--scenario", "flood"});
+  ChildProcess reader({DT510_PTY_TEST});
+  const Exit end = reader.Wait(RunTimeoutS);
+  EXPECT_EQ(end.status, ExitOk);
+  std::string cycle;
+  for (int i = 0; i < 20; ++i) cycle += WorkedExampleReply + "\\x0D\\x0A";
+  const std::string line = "- response: " + LineAfter(reader.Stdout(), "- response: ");
+  EXPECT_EQ(line.size(), 255u);
+  EXPECT_EQ(line, ("- response: " + cycle).substr(0, 255));
+  EXPECT_NE(reader.Stdout().find("  Register #40101: 1234\r\n"), std::string::npos);
+}
+
+TEST_F(MeasurementPty, DeviceMissingIsAnErrorNotZeros) {
+  ChildProcess reader({DT510_PTY_TEST});
+  const Exit end = reader.Wait(RunTimeoutS);
+  EXPECT_TRUE(end.exited);
+  EXPECT_EQ(end.status, ExitDeviceFailed);
+  EXPECT_EQ(reader.Stdout(), Banner.substr(0, Banner.find("- request:")));
+  const std::string& error = reader.Stderr();
+  EXPECT_NE(error.find("COM1"), std::string::npos) << error;
+  EXPECT_NE(error.find(DT510_PTY_PATH), std::string::npos) << error;
+  EXPECT_EQ(std::count(error.begin(), error.end(), '\n'), 1) << error;
+}
+
+TEST_F(MeasurementPty, DeviceInUseIsAnErrorAndNothingIsSent) {
+  StartMeter({});
+  const int holder = open(DT510_PTY_PATH, O_RDWR | O_NOCTTY | O_CLOEXEC);
+  ASSERT_GE(holder, 0);
+  ASSERT_EQ(flock(holder, LOCK_EX | LOCK_NB), 0);
+  ChildProcess reader({DT510_PTY_TEST});
+  const Exit end = reader.Wait(RunTimeoutS);
+  close(holder);
+  EXPECT_EQ(end.status, ExitDeviceFailed);
+  EXPECT_NE(reader.Stderr().find("in use"), std::string::npos) << reader.Stderr();
+  EXPECT_EQ(reader.Stdout().find("- request:"), std::string::npos);
+  // A reader that then gets the port is answered as usual.
+  ChildProcess next({DT510_PTY_TEST});
+  EXPECT_EQ(next.Wait(RunTimeoutS).status, ExitOk);
+  EXPECT_NE(next.Stdout().find("- response: :01030C"), std::string::npos);
+  ASSERT_TRUE(MeterGotRequest());
+  EXPECT_EQ(CountOf(meter_->Stderr(), " rx "), 1) << "only the second reader sent";
+}
+
+TEST_F(MeasurementPty, ConsoleOnAFullDiskEndsBeforeThePortIsOpened) {
+  StartMeter({});
+  ChildProcess reader({DT510_PTY_TEST}, "/dev/full");
+  const Exit end = reader.Wait(RunTimeoutS);
+  EXPECT_TRUE(end.exited);
+  EXPECT_EQ(end.status, ExitConsoleFailed);
+  EXPECT_EQ(meter_->Stderr().find(" rx "), std::string::npos) << meter_->Stderr();
+}
+
+// The console pipe closes while the port is open: the write fails with EPIPE (no SIGPIPE
+// death), the port is released and the program ends with the console failure status.
+TEST_F(MeasurementPty, ClosedPipeWhileThePortIsOpen) {
+  StartMeter({});
+  ChildProcess reader({DT510_PTY_TEST});
+  ASSERT_TRUE(MeterGotRequest());
+  reader.CloseStdout();
+  const Exit end = reader.Wait(RunTimeoutS);
+  EXPECT_TRUE(end.exited) << "killed by signal " << end.signal;
+  EXPECT_EQ(end.status, ExitConsoleFailed);
+  // The port was given back: the next reader gets it.
+  ChildProcess next({DT510_PTY_TEST});
+  EXPECT_EQ(next.Wait(RunTimeoutS).status, ExitOk);
+}
+
+class StopSignals : public MeasurementPty, public ::testing::WithParamInterface<int> {};
+
+TEST_P(StopSignals, DuringTheWaitReleaseAndReport128PlusSignal) {
+  StartMeter({"--scenario", "silent"});
+  ChildProcess reader({DT510_PTY_TEST});
+  ASSERT_TRUE(MeterGotRequest());
+  reader.Signal(GetParam());
+  const Exit end = reader.Wait(RunTimeoutS);
+  EXPECT_TRUE(end.exited) << "killed by signal " << end.signal;
+  EXPECT_EQ(end.status, ExitSignalBase + GetParam());
+  EXPECT_EQ(reader.Stdout().find("- response:"), std::string::npos);
+  ChildProcess next({DT510_PTY_TEST});
+  EXPECT_EQ(next.Wait(RunTimeoutS).status, ExitOk);
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, StopSignals, ::testing::Values(SIGINT, SIGTERM),
+                         [](const auto& param_info) {
+                           return std::string(sigabbrev_np(param_info.param));
+                         });
+
+// The far end of the line goes away during the wait: reception stops without spinning and
+// the run ends normally with what it had.
+TEST_F(MeasurementPty, DeviceVanishingDuringTheWait) {
+  StartMeter({"--scenario", "silent"});
+  ChildProcess reader({DT510_PTY_TEST});
+  ASSERT_TRUE(MeterGotRequest());
+  meter_->Signal(SIGKILL);
+  meter_->Wait(StartTimeoutS);
+  meter_.reset();
+  unlink(DT510_PTY_PATH);
+  const Exit end = reader.Wait(RunTimeoutS);
+  EXPECT_EQ(end.status, ExitOk);
+  EXPECT_EQ(reader.Stdout(), Banner + "- response: \r\n" + ZeroValues);
+  // A spinning reception thread would burn the rest of the wait; a sleeping one a few ms.
+  EXPECT_LT(end.cpu_s, 0.25);
+}
+
+}  // namespace
+}  // namespace linux_test
