@@ -1,0 +1,14 @@
+#!/usr/bin/env bash
+# Times one dt510 run against dt510-meter on a pty: median wall time above the 500 ms wait,
+# CPU time and peak RSS. Usage: bench/linux_run.sh [BUILD_DIR] [RUNS]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=${1:-build-bench}
+runs=${2:-21}
+# GCC 12 gives a false -Wrestrict on std::string assignment at -O2 and above.
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DDT510_TESTS=ON \
+  -DCMAKE_CXX_FLAGS=-Wno-error=restrict >/dev/null
+cmake --build "$build" --target dt510-pty-test dt510-meter >/dev/null
+g++ -O2 -std=c++20 -Wall -Wextra -Werror bench/linux_run.cpp -o "$build/linux_run_bench"
+"$build/linux_run_bench" "$build/tests/linux/dt510-pty-test" \
+  "$build/src/tools/dt510-meter/dt510-meter" "$build/tests/linux/com1" "$runs"
