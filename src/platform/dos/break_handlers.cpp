@@ -16,8 +16,6 @@ constexpr uint8_t SignalInterrupt = 2;  // a break is reported as an interrupt s
 
 extern "C" {
 
-volatile uint8_t DosCriticalError;
-
 [[noreturn]] void DosBreakExit() {
   EndProgram(ExitSignalBase + SignalInterrupt);
 }

@@ -3,6 +3,8 @@
 #include "platform/dos/dos_services.h"
 #include "platform/platform.h"
 
+volatile uint8_t DosCriticalError;
+
 bool ConsoleWrite(const char* bytes, uint16_t count) {
   DosCriticalError = 0;
   uint16_t result = DosFunction(DosWriteHandle);

@@ -3,7 +3,8 @@
 
 #include <stdint.h>
 
-// Set by the critical error handler; ConsoleWrite clears it before each write.
+// Set by the critical error handler; ConsoleWrite clears it before each write and fails the
+// write when it was set meanwhile.
 extern "C" volatile uint8_t DosCriticalError;
 
 // Points INT 23h and INT 24h at the program's handlers. DOS restores both from the program

@@ -4,7 +4,8 @@ OUTPUT_FORMAT("elf32-i386")
 OUTPUT_ARCH(i386)
 ENTRY(_start)
 
-STACK_SIZE = 0x800;
+/* The deepest call chain needs about 2 KiB; BIOS interrupts and the break handler run on top. */
+STACK_SIZE = 0x1000;
 
 SECTIONS
 {

@@ -1,19 +1,13 @@
 // Start of DT510.COM. DOS loads a .COM program at offset 0100h of a segment, with CS = DS = ES
 // = SS and SP at the top of the memory that it gave (0FFFEh when a whole 64 KiB segment is free).
-#include "platform/dos/critical_error.h"
-#include "report/report.h"
-
 extern "C" {
-
-[[noreturn]] void DosMain() {
-  HookBreakAndCriticalError();
-  MeasurementRun();
-}
 
 // DOS does not clear the program's memory: .bss is zeroed here, so that all module state starts
 // at zero. The stack that DOS gave is kept; the upper half of ESP is cleared because the
-// compiled code addresses the stack with 32-bit registers. FNINIT puts the x87 into its
-// default state (all exceptions masked, round to nearest, 64-bit precision).
+// compiled code addresses the stack with 32-bit registers. FNINIT resets the x87 (all
+// exceptions masked, round to nearest); its precision is then cut from 64 to 53 bits, so that
+// every operation rounds as an IEEE double does and the report's values are those of the other
+// builds, which compute in SSE doubles.
 // __stack_floor (from the linker script) is the lowest SP that leaves room for the stack above
 // .bss; with less memory than that the program ends at once with status 8, DOS's own code for
 // "insufficient memory".
@@ -32,9 +26,15 @@ _start:
     rep stosb
     movzwl %sp, %esp
     fninit
+    fldcw X87DoublePrecision
     calll DosMain
 1:  movw $DosTerminateNoMemory, %ax
     int $0x21
+    .popsection
+
+    .pushsection .rodata.dos_entry, "a"
+X87DoublePrecision:
+    .word 0x027F  # exceptions masked, 53-bit significand, round to nearest
     .popsection
 )");
 

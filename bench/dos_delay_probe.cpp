@@ -1,0 +1,57 @@
+// DELAYPRB.COM: measures the platform's Delay inside DOS. It sends 'A' on COM1, waits
+// Delay(500) ten times, sends 'B', and prints the BIOS tick count that passed, so that the wait
+// is timed both by the host (the two bytes' arrival) and by the BIOS clock in the emulation.
+#include "common/decimal.h"
+#include "comport/comport.h"
+#include "comport/comport_internal.h"
+#include "comport/uart_registers.h"
+#include "platform/platform.h"
+
+namespace {
+
+constexpr uint8_t LineControl7E1 = 0x1A;
+constexpr uint16_t Com1 = 0;
+constexpr uint16_t Divisor9600 = 12;
+constexpr uint16_t ProbeWaits = 10;
+constexpr uint16_t ProbeWaitMs = 500;
+constexpr uint16_t ForwardMs = 200;
+
+// The BIOS tick count at 0040:006Ch, 1193182 / 65536 ticks per second.
+uint32_t BiosTicks() {
+  uint32_t ticks;
+  asm volatile(
+      "pushw %%es\n\tcli\n\tmovw $0x40, %%ax\n\tmovw %%ax, %%es\n\t"
+      "movl %%es:0x6c, %%eax\n\tsti\n\tpopw %%es"
+      : "=a"(ticks)
+      :
+      : "memory");
+  return ticks;
+}
+
+// DOSBox forwards a byte some time after the UART has sent it; it must not end before that.
+void WaitSent() {
+  while ((PortIn(static_cast<uint16_t>(ComBase + UartLsr)) & LsrTemt) == 0) {
+  }
+  Delay(ForwardMs);
+}
+
+}  // namespace
+
+extern "C" [[noreturn]] void DosMain() {
+  ComOpen(LineControl7E1, Com1, Divisor9600);
+  const uint32_t start = BiosTicks();
+  ComSendByte('A');
+  for (uint16_t i = 0; i < ProbeWaits; ++i) Delay(ProbeWaitMs);
+  ComSendByte('B');
+  const uint32_t end = BiosTicks();
+  WaitSent();
+  ComClose();
+  char line[24] = "ticks ";
+  uint8_t length = 6;
+  length =
+      static_cast<uint8_t>(length + FormatInt(static_cast<int32_t>(end - start), line + length));
+  line[length++] = '\r';
+  line[length++] = '\n';
+  ConsoleWrite(line, length);
+  EndProcess(0);
+}
