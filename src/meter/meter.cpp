@@ -49,7 +49,7 @@ void Meter::Receive(uint8_t byte, bool line_error, uint64_t t_us) {
     if (settings_.scenario == Scenario::kChatter) {
       Queue(std::string_view(reinterpret_cast<const char*>(&kStrayByte), 1), t_us, 0);
     }
-    frame_ = ":";
+    frame_.assign(1, ':');
     in_frame_ = true;
     frame_spoilt_ = false;
     return;
