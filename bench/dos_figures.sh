@@ -7,7 +7,7 @@ set -eu
 src=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "${1:-$src/build-dos}" && pwd)
 dos=$build/src/platform/dos
-elf=$dos/DT510.elf
+elf=$dos/DT510.COM.elf
 com=$dos/DT510.COM
 [ -f "$com" ] || { echo "no $com: build the dt510_com target first" >&2; exit 1; }
 
@@ -19,8 +19,8 @@ text=$(section .text) rodata=$(section .rodata) data=$(section .data) bss=$(sect
 ring=$(symbol_size RxBuffer) registers=$(symbol_size Registers)
 irq_stack=256
 size=$(stat -c %s "$com")
-frames=$(cat "$dos"/CMakeFiles/dt510_dos_objects.dir/*.su \
-             "$dos"/CMakeFiles/dt510_dos_objects.dir/__/__/*/*.su 2>/dev/null |
+frames=$(cat "$dos"/CMakeFiles/dt510_dos_platform.dir/*.su \
+             "$dos"/CMakeFiles/dt510_dos_platform.dir/__/__/*/*.su 2>/dev/null |
          sort -t$'\t' -k2 -n -r | head -4 | awk -F'\t' '{ n = split($1, p, ":"); printf "    %5d  %s\n", $2, p[n] }')
 
 echo "DT510.COM                  $size bytes ($(( (size + 1023) / 1024 )) KiB; aim < 8192)"
@@ -57,7 +57,7 @@ for entry in json.load(open(sys.argv[1])):
         print(shlex.join(out))
 PY
 )
-obj=$dos/CMakeFiles/dt510_dos_objects.dir
+obj=$dos/CMakeFiles/dt510_dos_platform.dir
 eval "${CXX:-c++} $flags -c $src/bench/dos_delay_probe.cpp -o $work/probe.o"
 ld -m elf_i386 -nostdlib --no-warn-rwx-segments -T "$src/src/platform/dos/dt510_com.ld" \
   -o "$work/probe.elf" "$obj/startup.cpp.o" "$work/probe.o" "$obj/ports.cpp.o" \

@@ -1,0 +1,22 @@
+// BRKPROBE.COM: opens COM1 as the measurement run does, then takes the break exit that DOS
+// takes on Ctrl-Break or Ctrl-C (INT 23h, with the program's registers). The program must end
+// with status 130 and leave vector 0Ch and the IRQ 4 mask as they were before it ran.
+#include "comport/comport.h"
+#include "platform/dos/critical_error.h"
+#include "platform/platform.h"
+
+namespace {
+
+constexpr uint8_t LineControl7E1 = 0x1A;
+constexpr uint16_t Com1 = 0;
+constexpr uint16_t Divisor9600 = 12;
+constexpr uint8_t BreakReturned = 99;
+
+}  // namespace
+
+extern "C" [[noreturn]] void DosMain() {
+  HookBreakAndCriticalError();
+  ComOpen(LineControl7E1, Com1, Divisor9600);
+  asm volatile("int $0x23" : : : "memory");
+  EndProcess(BreakReturned);
+}

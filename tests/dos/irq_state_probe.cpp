@@ -1,0 +1,33 @@
+// IRQSTATE.COM: prints interrupt vector 0Ch (segment:offset, in decimal) and the master
+// 8259's interrupt mask, so that a batch file can compare them before and after a program.
+#include "common/decimal.h"
+#include "comport/pic_registers.h"
+#include "platform/platform.h"
+
+namespace {
+
+constexpr uint8_t Com1Vector = 4 + PicVectorBase;
+
+void Append(char* line, uint8_t& length, const char* text) {
+  while (*text != '\0') line[length++] = *text++;
+}
+
+void AppendNumber(char* line, uint8_t& length, uint16_t value) {
+  length = static_cast<uint8_t>(length + FormatInt(value, line + length));
+}
+
+}  // namespace
+
+extern "C" [[noreturn]] void DosMain() {
+  char line[48];
+  uint8_t length = 0;
+  const IntVector vector = GetIntVector(Com1Vector);
+  Append(line, length, "vector ");
+  AppendNumber(line, length, static_cast<uint16_t>(vector >> 16));
+  Append(line, length, ":");
+  AppendNumber(line, length, static_cast<uint16_t>(vector));
+  Append(line, length, " mask ");
+  AppendNumber(line, length, PortIn(PicMask));
+  Append(line, length, "\r\n");
+  EndProcess(ConsoleWrite(line, length) ? 0 : 1);
+}
