@@ -1,0 +1,84 @@
+#include "hw/bus.h"
+
+#include "comport/pic_registers.h"
+
+namespace hw {
+
+namespace {
+
+constexpr uint16_t kUartPortMask = 0xFFF8;  // a UART decodes eight ports from its base
+constexpr uint16_t kPicPortMask = 0xFFFE;
+
+}  // namespace
+
+Bus::Bus(Clock& clock, Pic8259& pic) : clock_(clock), pic_(pic) {}
+
+void Bus::AttachUart(uint16_t base, Uart8250& uart, uint8_t irq) {
+  Slot& slot = uarts_.at(uart_count_++);
+  slot = {base, &uart, irq, false};
+  uart.hooks.irq_changed = [this, &slot](bool level) {
+    slot.level = level;
+    IrqChanged();
+  };
+}
+
+// UARTs that share an IRQ drive it together.
+void Bus::IrqChanged() {
+  uint8_t lines = 0;
+  for (size_t i = 0; i < uart_count_; ++i) {
+    if (uarts_[i].level) lines = static_cast<uint8_t>(lines | (1u << uarts_[i].irq));
+  }
+  for (uint8_t irq = 0; irq < 8; ++irq) pic_.SetLine(irq, (lines >> irq & 1u) != 0);
+}
+
+Bus::Slot* Bus::Decode(uint16_t port) {
+  const auto base = static_cast<uint16_t>(port & kUartPortMask);
+  for (size_t i = 0; i < uart_count_; ++i) {
+    if (uarts_[i].base == base) return &uarts_[i];
+  }
+  return nullptr;
+}
+
+void Bus::Record(bool write, uint16_t port, uint8_t value, const char* reg) {
+  trace.accesses.push_back({write, port, value, reg, clock_.now_us});
+}
+
+uint8_t Bus::In(uint16_t port) {
+  Catch();
+  uint8_t value = kOpenBus;
+  const char* reg = "";
+  if ((port & kPicPortMask) == PicCommand) {
+    value = pic_.Read(static_cast<uint8_t>(port - PicCommand));
+    reg = port == PicCommand ? "PIC_CMD" : "PIC_IMR";
+  } else if (Slot* slot = Decode(port)) {
+    const auto offset = static_cast<uint8_t>(port - slot->base);
+    if (trace.enabled) reg = UartRegisterName(offset, slot->uart->Dlab(), false);
+    value = slot->uart->Read(offset);
+  }
+  if (trace.enabled) Record(false, port, value, reg);
+  clock_.now_us += kBusCycleUs;
+  return value;
+}
+
+void Bus::Out(uint16_t port, uint8_t value) {
+  Catch();
+  const char* reg = "";
+  if ((port & kPicPortMask) == PicCommand) {
+    pic_.Write(static_cast<uint8_t>(port - PicCommand), value);
+    reg = port == PicCommand ? "PIC_CMD" : "PIC_IMR";
+  } else if (Slot* slot = Decode(port)) {
+    const auto offset = static_cast<uint8_t>(port - slot->base);
+    if (trace.enabled) reg = UartRegisterName(offset, slot->uart->Dlab(), true);
+    slot->uart->Write(offset, value);
+    due_us = clock_.now_us;
+  }
+  if (trace.enabled) Record(true, port, value, reg);
+  clock_.now_us += kBusCycleUs;
+}
+
+void Bus::OutWord(uint16_t port, uint16_t value) {
+  Out(port, static_cast<uint8_t>(value & 0xFFu));
+  Out(static_cast<uint16_t>(port + 1), static_cast<uint8_t>(value >> 8));
+}
+
+}  // namespace hw

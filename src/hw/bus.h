@@ -1,0 +1,62 @@
+// The PC's I/O bus as the serial hardware sees it: four 8250s at their COM bases, the master
+// 8259 at 20h and 21h; a port that nothing decodes reads FFh. Every access is one ISA bus
+// cycle of 1 us, so a polling loop moves the clock.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+
+#include "hw/bus_trace.h"
+#include "hw/clock.h"
+#include "hw/pic_8259.h"
+#include "hw/uart_8250.h"
+
+namespace hw {
+
+constexpr uint64_t kBusCycleUs = 1;
+constexpr uint8_t kOpenBus = 0xFF;
+
+class Bus {
+ public:
+  Bus(Clock& clock, Pic8259& pic);
+  Bus(const Bus&) = delete;
+  Bus& operator=(const Bus&) = delete;
+
+  // Decodes the eight ports from `base` to `uart`, whose interrupt drives `irq`.
+  void AttachUart(uint16_t base, Uart8250& uart, uint8_t irq);
+
+  uint8_t In(uint16_t port);
+  void Out(uint16_t port, uint8_t value);
+  // The low byte reaches `port`, the high byte `port + 1`: two bus cycles.
+  void OutWord(uint16_t port, uint16_t value);
+
+  // Work that falls due at a time (characters on the line, a transmitter done): before an
+  // access at or after `due_us`, `run_due` brings the machine up to the clock. A UART write
+  // may start a character or change a line format, so it sets `due_us` to now.
+  std::function<void()> run_due;
+  uint64_t due_us = kNever;
+
+  BusTrace trace;
+
+ private:
+  struct Slot {
+    uint16_t base;
+    Uart8250* uart;
+    uint8_t irq;
+    bool level;
+  };
+  Slot* Decode(uint16_t port);
+  void Catch() {
+    if (clock_.now_us >= due_us && run_due) run_due();
+  }
+  void Record(bool write, uint16_t port, uint8_t value, const char* reg);
+  void IrqChanged();
+
+  Clock& clock_;
+  Pic8259& pic_;
+  std::array<Slot, 4> uarts_{};
+  size_t uart_count_ = 0;
+};
+
+}  // namespace hw

@@ -1,0 +1,102 @@
+#include "hw/pic_8259.h"
+
+#include "comport/pic_registers.h"
+
+namespace hw {
+
+namespace {
+
+constexpr uint8_t kIcw1 = 0x10;
+constexpr uint8_t kIcw1NeedsIcw4 = 0x01;
+constexpr uint8_t kIcw1Single = 0x02;
+constexpr uint8_t kOcw3 = 0x08;
+constexpr uint8_t kOcw3ReadRegister = 0x02;
+constexpr uint8_t kOcw3ReadIsr = 0x01;
+constexpr uint8_t kOcw2Specific = 0x40;
+constexpr uint8_t kOcw2Level = 0x07;
+constexpr uint8_t kVectorBaseMask = 0xF8;
+constexpr uint8_t kSpuriousIrq = 7;
+
+}  // namespace
+
+int Pic8259::PresentedIrq() const {
+  const uint8_t requests = static_cast<uint8_t>(irr_ & ~imr_);
+  for (int irq = 0; irq < 8; ++irq) {
+    if ((isr_ >> irq & 1u) != 0) return -1;  // in service at this priority or above
+    if ((requests >> irq & 1u) != 0) return irq;
+  }
+  return -1;
+}
+
+uint8_t Pic8259::Read(uint8_t offset) {
+  if ((offset & 1u) != 0) return imr_;
+  return read_isr_ ? isr_ : irr_;
+}
+
+void Pic8259::Write(uint8_t offset, uint8_t value) {
+  if ((offset & 1u) != 0) {
+    if (icw_next_ == 2) {
+      vector_base_ = static_cast<uint8_t>(value & kVectorBaseMask);
+      icw_next_ = icw3_ ? 3 : icw4_ ? 4 : 0;
+    } else if (icw_next_ == 3) {
+      icw_next_ = icw4_ ? 4 : 0;
+    } else if (icw_next_ == 4) {
+      icw_next_ = 0;
+    } else {
+      imr_ = value;
+    }
+  } else if ((value & kIcw1) != 0) {
+    // Initialisation clears the mask and everything in service; edge detection starts anew.
+    imr_ = 0;
+    isr_ = 0;
+    irr_ = 0;
+    read_isr_ = false;
+    icw3_ = (value & kIcw1Single) == 0;
+    icw4_ = (value & kIcw1NeedsIcw4) != 0;
+    icw_next_ = 2;
+  } else if ((value & kOcw3) != 0) {
+    if ((value & kOcw3ReadRegister) != 0) read_isr_ = (value & kOcw3ReadIsr) != 0;
+  } else if ((value & PicEoi) != 0) {
+    int irq = -1;
+    if ((value & kOcw2Specific) != 0) {
+      irq = value & kOcw2Level;
+    } else {
+      for (int i = 0; i < 8 && irq < 0; ++i) {
+        if ((isr_ >> i & 1u) != 0) irq = i;
+      }
+    }
+    EndOfInterrupt(irq);
+  }
+  Update();
+}
+
+void Pic8259::EndOfInterrupt(int irq) {
+  if (irq >= 0) isr_ = static_cast<uint8_t>(isr_ & ~(1u << irq));
+}
+
+void Pic8259::SetLine(uint8_t irq, bool level) {
+  const auto bit = static_cast<uint8_t>(1u << (irq & 7u));
+  const bool was = (lines_ & bit) != 0;
+  if (level == was) return;
+  if (level) {
+    lines_ = static_cast<uint8_t>(lines_ | bit);
+    irr_ = static_cast<uint8_t>(irr_ | bit);
+  } else {
+    lines_ = static_cast<uint8_t>(lines_ & ~bit);
+    irr_ = static_cast<uint8_t>(irr_ & ~bit);
+  }
+  Update();
+}
+
+uint8_t Pic8259::Acknowledge() {
+  const int irq = PresentedIrq();
+  // Nothing left to present by the time of the acknowledge: the 8259 answers with IRQ 7.
+  if (irq < 0) return static_cast<uint8_t>(vector_base_ + kSpuriousIrq);
+  const auto bit = static_cast<uint8_t>(1u << irq);
+  irr_ = static_cast<uint8_t>(irr_ & ~bit);
+  isr_ = static_cast<uint8_t>(isr_ | bit);
+  Update();
+  return static_cast<uint8_t>(vector_base_ + irq);
+}
+
+}  // namespace hw

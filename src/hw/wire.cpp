@@ -1,0 +1,132 @@
+#include "hw/wire.h"
+
+#include "comport/uart_registers.h"
+#include "hw/clock.h"
+
+namespace hw {
+
+namespace {
+
+constexpr size_t kCompactAfter = 256;
+
+uint64_t CeilUs(uint64_t units) {
+  return (units + kUnitsPerUs - 1) / kUnitsPerUs;
+}
+
+bool Slot(uint16_t levels, unsigned j) {
+  return ((levels >> j) & 1u) != 0;
+}
+
+}  // namespace
+
+void Wire::Send(uint8_t byte, const LineFormat& format, uint64_t start_us) {
+  const auto data = static_cast<uint8_t>(byte & ((1u << format.data_bits) - 1u));
+  // Slot 0 is the start bit (space); data follow LSB first, then the parity bit.
+  uint16_t levels = static_cast<uint16_t>(data << 1);
+  if (format.parity != Parity::kNone && ParityBit(format, data)) {
+    levels = static_cast<uint16_t>(levels | (1u << (1 + format.data_bits)));
+  }
+  const uint64_t start = start_us * kUnitsPerUs;
+  chars_.push_back(
+      {start, format.BitUnits(), start + format.CharUnits(), levels, format.FrameSlots()});
+}
+
+bool Wire::LevelAt(uint64_t t) const {
+  for (size_t i = head_; i < chars_.size(); ++i) {
+    const Char& c = chars_[i];
+    if (t < c.start) return true;
+    if (t < c.end) {
+      const uint64_t slot = (t - c.start) / c.bit;
+      return slot >= c.slots || Slot(c.levels, static_cast<unsigned>(slot));
+    }
+  }
+  return true;
+}
+
+std::optional<uint64_t> Wire::FallingEdge(uint64_t from, bool mark_at_from) const {
+  for (size_t i = head_; i < chars_.size(); ++i) {
+    const Char& c = chars_[i];
+    if (c.end <= from) continue;
+    // Before every start bit the line is mark: idle, or the previous character's stop bit.
+    bool previous = true;
+    for (unsigned j = 0; j < c.slots; ++j) {
+      const bool level = Slot(c.levels, j);
+      if (previous && !level) {
+        const uint64_t edge = c.start + j * c.bit;
+        if (edge > from || (edge == from && mark_at_from)) return edge;
+      }
+      previous = level;
+    }
+  }
+  return std::nullopt;
+}
+
+void Wire::Forget(uint64_t t) {
+  while (head_ < chars_.size() && chars_[head_].end <= t) ++head_;
+  if (head_ == chars_.size()) {
+    Clear();
+  } else if (head_ >= kCompactAfter) {
+    chars_.erase(chars_.begin(), chars_.begin() + static_cast<std::ptrdiff_t>(head_));
+    head_ = 0;
+  }
+}
+
+void Wire::Clear() {
+  chars_.clear();
+  head_ = 0;
+}
+
+uint64_t LineReceiver::NextUs(const Wire& wire, const LineFormat& format) const {
+  const std::optional<uint64_t> edge = wire.FallingEdge(from_units_, mark_at_from_);
+  if (!edge) return kNever;
+  const uint64_t bit = format.BitUnits();
+  return CeilUs(*edge + bit / 2 + bit * format.FrameSlots());
+}
+
+std::optional<Received> LineReceiver::Take(Wire& wire, const LineFormat& format,
+                                           uint64_t until_us) {
+  const uint64_t until = until_us * kUnitsPerUs;
+  const uint64_t bit = format.BitUnits();
+  for (;;) {
+    const std::optional<uint64_t> edge = wire.FallingEdge(from_units_, mark_at_from_);
+    if (!edge) return std::nullopt;
+    const uint64_t middle = *edge + bit / 2;
+    const uint64_t stop_sample = middle + bit * format.FrameSlots();
+    if (stop_sample > until) return std::nullopt;
+    if (wire.LevelAt(middle)) {
+      // A glitch, not a start bit: hunt again from here.
+      from_units_ = middle;
+      mark_at_from_ = true;
+      continue;
+    }
+    uint8_t data = 0;
+    bool all_space = true;
+    for (unsigned k = 0; k < format.data_bits; ++k) {
+      if (wire.LevelAt(middle + bit * (1 + k))) {
+        data = static_cast<uint8_t>(data | (1u << k));
+        all_space = false;
+      }
+    }
+    uint8_t errors = 0;
+    if (format.parity != Parity::kNone) {
+      const bool parity = wire.LevelAt(middle + bit * (1u + format.data_bits));
+      if (parity) all_space = false;
+      if (parity != ParityBit(format, data)) errors |= LsrParityError;
+    }
+    const bool stop = wire.LevelAt(stop_sample);
+    if (!stop) errors |= LsrFramingError;
+    // Space for a whole character, stop bit included, is a break.
+    if (all_space && !stop) errors |= LsrBreak;
+    from_units_ = stop_sample;
+    mark_at_from_ = stop;
+    wire.Forget(stop_sample);
+    return Received{data, errors, CeilUs(stop_sample), CeilUs(stop_sample + bit / 2)};
+  }
+}
+
+void LineReceiver::Reset() {
+  from_units_ = 0;
+  mark_at_from_ = true;
+}
+
+}  // namespace hw

@@ -1,0 +1,64 @@
+// One direction of an RS-232 line: the characters a transmitter put on it, bit by bit in time
+// (start bit, data LSB first, parity, stop bits; mark when idle), and a receiver that decodes
+// them with its own format and rate.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "hw/line_format.h"
+
+namespace hw {
+
+class Wire {
+ public:
+  // A character whose start bit begins at `start_us`. Characters go on in time order and do
+  // not overlap, as one transmitter sends them.
+  void Send(uint8_t byte, const LineFormat& format, uint64_t start_us);
+  // The line level at wire time `t_units`: true is mark.
+  bool LevelAt(uint64_t t_units) const;
+  // First mark-to-space edge at or after `from_units`; an edge exactly at `from_units` counts
+  // only when the line was mark there.
+  std::optional<uint64_t> FallingEdge(uint64_t from_units, bool mark_at_from) const;
+  // Forgets characters that end at or before `t_units`.
+  void Forget(uint64_t t_units);
+  void Clear();
+
+ private:
+  struct Char {
+    uint64_t start;
+    uint64_t bit;
+    uint64_t end;
+    uint16_t levels;  // bit j: level of slot j (start, data, parity); stop bits are mark
+    uint8_t slots;
+  };
+  std::vector<Char> chars_;
+  size_t head_ = 0;
+};
+
+struct Received {
+  uint8_t byte;
+  uint8_t errors;           // LsrParityError, LsrFramingError, LsrBreak
+  uint64_t stop_sample_us;  // the middle of the first stop bit, when an 8250 sets DR
+  uint64_t end_us;          // the end of the stop bit
+};
+
+// A UART receiver: it waits for a falling edge, checks the start bit in its middle and then
+// samples every bit in its middle, timed from that edge at its own bit rate.
+class LineReceiver {
+ public:
+  // Time of the next decision (a character complete, or a false start) among what the wire
+  // holds now; kNever when the line is idle.
+  uint64_t NextUs(const Wire& wire, const LineFormat& format) const;
+  // The next character whose stop bit is sampled by `until_us`. The wire must already hold
+  // every character that starts by then.
+  std::optional<Received> Take(Wire& wire, const LineFormat& format, uint64_t until_us);
+  void Reset();
+
+ private:
+  uint64_t from_units_ = 0;  // hunting for a start bit from here
+  bool mark_at_from_ = true;
+};
+
+}  // namespace hw

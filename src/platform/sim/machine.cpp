@@ -1,0 +1,114 @@
+#include "platform/sim/machine.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+
+#include "comport/uart_registers.h"
+#include "report/program_end.h"
+
+namespace sim {
+
+namespace {
+
+Machine* current = nullptr;
+
+}  // namespace
+
+Machine::Machine(const MachineConfig& config)
+    : uarts{hw::Uart8250(&clock), hw::Uart8250(&clock), hw::Uart8250(&clock), hw::Uart8250(&clock)},
+      bus(clock, pic) {
+  for (size_t i = 0; i < uarts.size(); ++i) {
+    bus.AttachUart(kUartBase[i], uarts[i], kUartIrq[i]);
+    hw::Uart8250& uart = uarts[i];
+    uart.Write(UartLcr, static_cast<uint8_t>(config.lcr | LcrDlab));
+    uart.Write(UartDll, static_cast<uint8_t>(config.divisor & 0xFFu));
+    uart.Write(UartDlm, static_cast<uint8_t>(config.divisor >> 8));
+    uart.Write(UartLcr, config.lcr);
+    uart.Write(UartMcr, config.mcr);
+  }
+  pic.Write(1, config.imr);
+  for (size_t v = 0; v < vectors.size(); ++v) vectors[v] = OriginalVector(static_cast<uint8_t>(v));
+  uarts[kCom1].hooks.transmit = [this](const hw::TxChar& c) {
+    to_far_end_.Send(c.byte, c.format, c.start_us);
+  };
+  bus.run_due = [this] { RunDue(); };
+  bus.due_us = 0;
+}
+
+void Machine::ConnectMeter(const meter::Settings& settings) {
+  meter_.emplace(settings);
+  const meter::LineFormat line = meter_->Line();
+  meter_format_ = hw::LineFormat::FromRate(line.baud, line.data_bits, line.parity, line.stop_bits);
+  bus.due_us = 0;
+}
+
+hw::LineFormat Machine::far_end_format() const {
+  return meter_ ? meter_format_ : hw::LineFormat::FromRate(9600, 7, 'E', 1);
+}
+
+void Machine::Arrive(const Arrival& arrival) {
+  const auto later = std::upper_bound(
+      arrivals_.begin() + static_cast<std::ptrdiff_t>(next_arrival_), arrivals_.end(), arrival,
+      [](const Arrival& a, const Arrival& b) { return a.t_us < b.t_us; });
+  arrivals_.insert(later, arrival);
+  bus.due_us = 0;
+}
+
+void Machine::ArriveText(std::string_view text, uint64_t first_us, uint64_t spacing_us) {
+  for (size_t i = 0; i < text.size(); ++i) {
+    Arrival arrival{first_us + i * spacing_us, static_cast<uint8_t>(text[i])};
+    Arrive(arrival);
+  }
+}
+
+bool Machine::WriteConsoleLine(const char* bytes, uint16_t count) {
+  if (console_lines_++ == fail_console_line) return false;
+  console.append(bytes, count);
+  return true;
+}
+
+std::optional<uint8_t> Machine::Guarded(void (*body)(void*), void* context) {
+  if (end_jump_ != nullptr) {
+    std::fputs("sim::Machine::Guarded: already running\n", stderr);
+    std::abort();
+  }
+  std::jmp_buf env;
+  end_jump_ = &env;
+  if (setjmp(env) != 0) {
+    end_jump_ = nullptr;
+    return end_status_;
+  }
+  body(context);
+  end_jump_ = nullptr;
+  return std::nullopt;
+}
+
+void Machine::End(uint8_t status) {
+  end_status_ = status;
+  if (end_jump_ == nullptr) {
+    std::fprintf(stderr, "sim: the program ended with status %u outside Machine::Guarded\n",
+                 status);
+    std::abort();
+  }
+  std::longjmp(*end_jump_, 1);
+}
+
+ScopedMachine::ScopedMachine(Machine& machine) : previous_(current) {
+  current = &machine;
+  ProgramStartup();
+}
+
+ScopedMachine::~ScopedMachine() {
+  current = previous_;
+}
+
+Machine& CurrentMachine() {
+  if (current == nullptr) {
+    std::fputs("sim: a platform function was called without a machine in use\n", stderr);
+    std::abort();
+  }
+  return *current;
+}
+
+}  // namespace sim

@@ -1,0 +1,144 @@
+// One simulated PC: the virtual clock, the I/O bus with four 8250s and the master 8259, the
+// CPU's interrupt flag and vector table, a console, and what is on the far end of COM1's line.
+#pragma once
+
+#include <array>
+#include <csetjmp>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <vector>
+
+#include "hw/bus.h"
+#include "hw/clock.h"
+#include "hw/line_format.h"
+#include "hw/pic_8259.h"
+#include "hw/uart_8250.h"
+#include "hw/wire.h"
+#include "meter/meter.h"
+#include "platform/platform.h"
+
+namespace sim {
+
+// COM1 to COM4 as the PC wires them.
+constexpr std::array<uint16_t, 4> kUartBase = {0x03F8, 0x02F8, 0x03E8, 0x02E8};
+constexpr std::array<uint8_t, 4> kUartIrq = {4, 3, 4, 3};
+constexpr size_t kCom1 = 0;
+
+// The program's interrupt entry for ComReceiveHandler, a real-mode address in its segment.
+constexpr IntVector kReceiveEntry = 0x1000'0120;
+// Every vector starts with a handler of its own in the BIOS segment F000h.
+constexpr IntVector OriginalVector(uint8_t vector) {
+  return 0xF000'E000u + vector;
+}
+
+// A character that reaches COM1's receiver at `t_us`, with its LSR error bits.
+struct Arrival {
+  uint64_t t_us;
+  uint8_t byte;
+  uint8_t errors = 0;
+};
+
+// The time of one character at 9600 bit/s with 10 bits.
+constexpr uint64_t kCharUs9600 = 1042;
+
+struct MachineConfig {
+  // The mask a DOS start-up leaves: timer, keyboard, cascade and floppy on, the rest masked.
+  uint8_t imr = 0xB8;
+  // The BIOS sets up every COM port at 2400 bit/s, 8N1.
+  uint8_t lcr = 0x03;
+  uint16_t divisor = 48;
+  uint8_t mcr = 0x00;
+};
+
+class Machine {
+ public:
+  explicit Machine(const MachineConfig& config = {});
+  Machine(const Machine&) = delete;
+  Machine& operator=(const Machine&) = delete;
+
+  hw::Clock clock;
+  hw::Pic8259 pic;
+  std::array<hw::Uart8250, 4> uarts;
+  hw::Bus bus;
+
+  // The CPU.
+  bool interrupt_flag = true;
+  std::array<IntVector, 256> vectors;
+  uint32_t interrupts_taken = 0;
+
+  // COM1's far end: the meter through the wire at the meter's own format, and characters
+  // delivered straight into COM1's receiver at set times. Without a meter the far end still
+  // listens at 9600 7E1, so what COM1 sends can be read.
+  void ConnectMeter(const meter::Settings& settings);
+  void Arrive(const Arrival& arrival);
+  // `text` arriving from `first_us` on, one character each `spacing_us`.
+  void ArriveText(std::string_view text, uint64_t first_us, uint64_t spacing_us = kCharUs9600);
+  const std::string& far_end_received() const { return far_end_received_; }
+  hw::LineFormat far_end_format() const;
+
+  // Console output; the line with index `fail_console_line` (from 0) fails to write.
+  std::string console;
+  int fail_console_line = -1;
+  bool WriteConsoleLine(const char* bytes, uint16_t count);
+
+  // Platform operations. After each call that the core makes, due work is done and pending
+  // interrupts are taken.
+  void AfterCall() {
+    Sync();
+    if (interrupt_flag && pic.Pending()) TakeInterrupts();
+  }
+  void Sync() {
+    if (clock.now_us >= bus.due_us) RunDue();
+  }
+  void Delay(uint16_t ms);
+  void TakeInterrupts();
+
+  // Runs `body` until it returns or the program ends; the exit status if it ended. Objects
+  // with destructors must not live in `body`'s frames across a call that can end the
+  // program: the end jumps straight back here.
+  std::optional<uint8_t> Guarded(void (*body)(void*), void* context);
+  template <class F>
+  std::optional<uint8_t> Guarded(F&& body) {
+    using Body = std::remove_reference_t<F>;
+    return Guarded([](void* f) { (*static_cast<Body*>(f))(); }, &body);
+  }
+  [[noreturn]] void End(uint8_t status);
+
+ private:
+  void RunDue();
+
+  std::optional<meter::Meter> meter_;
+  hw::LineFormat meter_format_;
+  hw::Wire to_far_end_;
+  hw::Wire from_far_end_;
+  hw::LineReceiver far_end_receiver_;
+  hw::LineReceiver com1_receiver_;
+  uint64_t meter_free_us_ = 0;
+  uint64_t events_us_ = 0;  // the time of the latest event done
+  std::string far_end_received_;
+  std::vector<Arrival> arrivals_;
+  size_t next_arrival_ = 0;
+  int console_lines_ = 0;
+  std::jmp_buf* end_jump_ = nullptr;
+  uint8_t end_status_ = 0;
+};
+
+// The machine that the platform functions act on, for the lifetime of this object. Taking a
+// machine into use starts the program afresh: all module state zero.
+class ScopedMachine {
+ public:
+  explicit ScopedMachine(Machine& machine);
+  ~ScopedMachine();
+  ScopedMachine(const ScopedMachine&) = delete;
+  ScopedMachine& operator=(const ScopedMachine&) = delete;
+
+ private:
+  Machine* previous_;
+};
+
+Machine& CurrentMachine();
+
+}  // namespace sim

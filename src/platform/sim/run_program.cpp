@@ -1,0 +1,51 @@
+#include "platform/sim/run_program.h"
+
+#include <utility>
+
+#include "modbus/registers.h"
+#include "report/report.h"
+
+namespace sim {
+
+namespace {
+
+constexpr uint8_t kCom1Vector = 0x0C;
+constexpr uint16_t kFirstMeterRegister = 40101;
+
+void Run(void*) {
+  MeasurementRun();
+}
+
+}  // namespace
+
+RunResult RunProgram(const RunOptions& options) {
+  Machine m(options.machine);
+  if (options.meter) m.ConnectMeter(*options.meter);
+  for (const Arrival& a : options.script) m.Arrive(a);
+  m.fail_console_line = options.fail_console_line;
+  m.bus.trace.enabled = options.trace;
+
+  RunResult r;
+  {
+    ScopedMachine use(m);
+    r.status = m.Guarded(Run, nullptr).value_or(0);
+    for (size_t i = 0; i < r.registers.size(); ++i) {
+      r.registers[i] = RegisterValue(static_cast<uint16_t>(kFirstMeterRegister + i));
+    }
+  }
+  r.console = std::move(m.console);
+  r.far_end_received = m.far_end_received();
+  r.trace = std::move(m.bus.trace.accesses);
+  r.end_us = m.clock.now_us;
+  r.interrupts_taken = m.interrupts_taken;
+  r.vector_0c = m.vectors[kCom1Vector];
+  r.imr = m.pic.imr();
+  const hw::Uart8250& com1 = m.uarts[kCom1];
+  r.ier = com1.ier();
+  r.lcr = com1.lcr();
+  r.mcr = com1.mcr();
+  r.divisor = com1.divisor();
+  return r;
+}
+
+}  // namespace sim

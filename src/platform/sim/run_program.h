@@ -1,0 +1,45 @@
+// One whole run of the measurement program on a fresh simulated PC.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "hw/bus_trace.h"
+#include "meter/meter.h"
+#include "platform/platform.h"
+#include "platform/sim/machine.h"
+
+namespace sim {
+
+struct RunOptions {
+  MachineConfig machine;
+  // The meter on COM1's line; without it COM1 receives only `script`.
+  std::optional<meter::Settings> meter = meter::Settings{};
+  std::vector<Arrival> script;
+  bool trace = false;
+  int fail_console_line = -1;
+};
+
+struct RunResult {
+  uint8_t status = 0;
+  std::string console;           // every byte the program wrote, CR LF included
+  std::string far_end_received;  // what the far end decoded from COM1's line
+  std::vector<hw::Access> trace;
+  uint64_t end_us = 0;
+  uint32_t interrupts_taken = 0;
+  // The machine as the program left it.
+  IntVector vector_0c = 0;
+  uint8_t imr = 0;
+  uint8_t ier = 0;
+  uint8_t lcr = 0;
+  uint8_t mcr = 0;
+  uint16_t divisor = 0;
+  std::array<int16_t, 6> registers{};  // 40101 to 40106
+};
+
+RunResult RunProgram(const RunOptions& options);
+
+}  // namespace sim
