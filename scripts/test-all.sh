@@ -15,3 +15,9 @@ stage "AddressSanitizer and UndefinedBehaviorSanitizer"
 cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DDT510_SANITIZE=address,undefined
 cmake --build build/asan -j "$jobs"
 ctest --test-dir build/asan --output-on-failure -j "$jobs" -LE dosbox
+
+stage "ThreadSanitizer: the Linux reception thread and the pty end-to-end cases"
+scripts/ci-tsan.sh
+
+stage "valgrind memcheck over every way a run ends"
+scripts/ci-valgrind.sh
