@@ -1,0 +1,127 @@
+#include "checked_run.h"
+
+#include <algorithm>
+#include <sstream>
+
+#include "oracle.h"
+#include "platform/sim/run_program.h"
+
+namespace soak {
+namespace {
+
+constexpr uint16_t kPicMask = 0x21;
+constexpr uint16_t kCom1Ier = 0x3F9;
+constexpr uint16_t kCom1Thr = 0x3F8;
+constexpr uint8_t kIrq4Mask = 0x10;
+constexpr uint8_t kVector0C = 0x0C;
+constexpr char kRequestOnLine[] = ":01030064000692\r\n";
+
+// From the bus trace: the unmasking write to 21h (ComOpen's last access; interrupts are on
+// right after it) and ComClose's first access, IER := 0, made at the instant the wait's drain
+// finished (the drain itself makes no access).
+bool FindWindow(const std::vector<hw::Access>& trace, oracle::Window& window,
+                uint64_t& last_thr_us) {
+  bool open = false;
+  for (const hw::Access& a : trace) {
+    if (!open && a.write && a.port == kPicMask) {
+      window.open_us = a.t_us;
+      open = true;
+    } else if (open && a.write && a.port == kCom1Thr) {
+      last_thr_us = a.t_us;
+    } else if (open && a.write && a.port == kCom1Ier && a.value == 0) {
+      window.drain_us = a.t_us;
+      return true;
+    }
+  }
+  return false;
+}
+
+std::string Printable(const std::string& s) {
+  std::ostringstream out;
+  for (const char ch : s) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (c >= 0x20 && c < 0x7F && c != '\\') {
+      out << ch;
+    } else {
+      static constexpr char kHex[] = "0123456789ABCDEF";
+      out << "\\x" << kHex[c >> 4] << kHex[c & 15];
+    }
+  }
+  return out.str();
+}
+
+Outcome Fail(Outcome outcome, const std::string& what) {
+  outcome.ok = false;
+  outcome.failure = what + " (received text \"" + Printable(outcome.text) + "\")";
+  return outcome;
+}
+
+}  // namespace
+
+const Timeline& SilentTimeline() {
+  static const Timeline timeline = [] {
+    sim::RunOptions options;
+    options.meter.reset();
+    options.trace = true;
+    const sim::RunResult r = sim::RunProgram(options);
+    oracle::Window window{};
+    uint64_t last_thr_us = 0;
+    FindWindow(r.trace, window, last_thr_us);
+    return Timeline{window.open_us + 1, last_thr_us + sim::kCharUs9600, window.drain_us};
+  }();
+  return timeline;
+}
+
+void Normalize(std::vector<sim::Arrival>& arrivals) {
+  const uint64_t earliest = SilentTimeline().open_us;
+  std::stable_sort(arrivals.begin(), arrivals.end(),
+                   [](const sim::Arrival& a, const sim::Arrival& b) { return a.t_us < b.t_us; });
+  if (arrivals.size() > kMaxArrivals) arrivals.resize(kMaxArrivals);
+  uint64_t next = earliest;
+  for (sim::Arrival& a : arrivals) {
+    a.t_us = std::max(a.t_us, next);
+    next = a.t_us + kMinSpacingUs;
+  }
+}
+
+Outcome CheckedRun(const std::vector<sim::Arrival>& arrivals) {
+  sim::RunOptions options;
+  options.meter.reset();
+  options.script = arrivals;
+  options.trace = true;
+  const sim::RunResult r = sim::RunProgram(options);
+
+  Outcome outcome;
+  oracle::Window window{};
+  uint64_t last_thr_us = 0;
+  if (!FindWindow(r.trace, window, last_thr_us)) return Fail(outcome, "no ComOpen/ComClose");
+  std::vector<oracle::Arrival> line;
+  line.reserve(arrivals.size());
+  size_t in_window = 0;
+  for (const sim::Arrival& a : arrivals) {
+    line.push_back({a.t_us, a.byte});
+    if (a.t_us > window.open_us && a.t_us <= window.drain_us) ++in_window;
+  }
+  outcome.text = oracle::ReceivedText(line, window);
+
+  if (r.status != 0) return Fail(outcome, "exit status " + std::to_string(r.status));
+  if (r.ier != 0 || (r.imr & kIrq4Mask) == 0 || r.vector_0c != sim::OriginalVector(kVector0C)) {
+    return Fail(outcome, "port not released");
+  }
+  if (r.far_end_received != kRequestOnLine) {
+    return Fail(outcome, "line carried \"" + Printable(r.far_end_received) + "\"");
+  }
+  if (r.interrupts_taken != in_window) {
+    return Fail(outcome, "interrupts " + std::to_string(r.interrupts_taken) + ", arrivals " +
+                             std::to_string(in_window));
+  }
+  if (r.registers != oracle::ExpectedRegisters(outcome.text)) return Fail(outcome, "registers");
+  const std::string expected = oracle::ExpectedReport(outcome.text);
+  if (r.console != expected) {
+    return Fail(outcome,
+                "report \"" + Printable(r.console) + "\" expected \"" + Printable(expected) + "\"");
+  }
+  return outcome;
+}
+
+}  // namespace soak

@@ -1,0 +1,42 @@
+// One measurement run on a fresh simulated PC whose COM1 receives scripted characters, checked
+// in full against the oracle: exit status, the port released, the request on the line, the
+// interrupts taken, the registers and the report byte for byte. Shared by the soak and the
+// fuzzer.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/sim/machine.h"
+
+namespace soak {
+
+// Arrivals closer than this could overrun the UART while its handler runs; the scripts keep
+// them apart, so every byte in the window is one interrupt and one byte in the ring.
+constexpr uint64_t kMinSpacingUs = 4;
+constexpr size_t kMaxArrivals = 60000;
+
+// Times of a run with a silent line: the first instant at which an arrival is taken by the
+// receive interrupt (ComOpen done), the end of the request on the line and the drain.
+struct Timeline {
+  uint64_t open_us;
+  uint64_t request_sent_us;
+  uint64_t drain_us;
+};
+const Timeline& SilentTimeline();
+
+// Sorts the arrivals, moves those before SilentTimeline().open_us up to it, spreads them to
+// kMinSpacingUs and keeps at most kMaxArrivals.
+void Normalize(std::vector<sim::Arrival>& arrivals);
+
+struct Outcome {
+  bool ok = true;
+  std::string failure;  // what differed, for a report
+  std::string text;     // the text the oracle expects the drain to have returned
+};
+
+// `arrivals` must be normalized.
+Outcome CheckedRun(const std::vector<sim::Arrival>& arrivals);
+
+}  // namespace soak
