@@ -6,7 +6,6 @@ namespace hw {
 
 namespace {
 
-constexpr uint16_t kUartPortMask = 0xFFF8;  // a UART decodes eight ports from its base
 constexpr uint16_t kPicPortMask = 0xFFFE;
 
 }  // namespace
@@ -16,6 +15,7 @@ Bus::Bus(Clock& clock, Pic8259& pic) : clock_(clock), pic_(pic) {}
 void Bus::AttachUart(uint16_t base, Uart8250& uart, uint8_t irq) {
   Slot& slot = uarts_.at(uart_count_++);
   slot = {base, &uart, irq, false};
+  decode_.at(base >> 3) = static_cast<uint8_t>(uart_count_);
   uart.hooks.irq_changed = [this, &slot](bool level) {
     slot.level = level;
     IrqChanged();
@@ -31,20 +31,13 @@ void Bus::IrqChanged() {
   for (uint8_t irq = 0; irq < 8; ++irq) pic_.SetLine(irq, (lines >> irq & 1u) != 0);
 }
 
-Bus::Slot* Bus::Decode(uint16_t port) {
-  const auto base = static_cast<uint16_t>(port & kUartPortMask);
-  for (size_t i = 0; i < uart_count_; ++i) {
-    if (uarts_[i].base == base) return &uarts_[i];
-  }
-  return nullptr;
-}
-
 void Bus::Record(bool write, uint16_t port, uint8_t value, const char* reg) {
   trace.accesses.push_back({write, port, value, reg, clock_.now_us});
 }
 
-uint8_t Bus::In(uint16_t port) {
+uint8_t Bus::InDevice(uint16_t port) {
   Catch();
+  repeat_.uart = nullptr;
   uint8_t value = kOpenBus;
   const char* reg = "";
   if ((port & kPicPortMask) == PicCommand) {
@@ -52,8 +45,11 @@ uint8_t Bus::In(uint16_t port) {
     reg = port == PicCommand ? "PIC_CMD" : "PIC_IMR";
   } else if (Slot* slot = Decode(port)) {
     const auto offset = static_cast<uint8_t>(port - slot->base);
-    if (trace.enabled) reg = UartRegisterName(offset, slot->uart->Dlab(), false);
-    value = slot->uart->Read(offset);
+    Uart8250& uart = *slot->uart;
+    reg = UartRegisterName(offset, uart.Dlab(), false);
+    const uint32_t before = uart.changes();
+    value = uart.Read(offset);
+    if (uart.changes() == before) repeat_ = {&uart, port, value, before, reg};
   }
   if (trace.enabled) Record(false, port, value, reg);
   clock_.now_us += kBusCycleUs;
@@ -62,6 +58,7 @@ uint8_t Bus::In(uint16_t port) {
 
 void Bus::Out(uint16_t port, uint8_t value) {
   Catch();
+  repeat_.uart = nullptr;
   const char* reg = "";
   if ((port & kPicPortMask) == PicCommand) {
     pic_.Write(static_cast<uint8_t>(port - PicCommand), value);

@@ -26,7 +26,17 @@ class Bus {
   // Decodes the eight ports from `base` to `uart`, whose interrupt drives `irq`.
   void AttachUart(uint16_t base, Uart8250& uart, uint8_t irq);
 
-  uint8_t In(uint16_t port);
+  uint8_t In(uint16_t port) {
+    // A polling loop: the same read again, with nothing changed and nothing due, gives the
+    // same value without going through the device.
+    if (repeat_.uart != nullptr && port == repeat_.port && clock_.now_us < due_us &&
+        repeat_.uart->changes() == repeat_.changes) {
+      if (trace.enabled) Record(false, port, repeat_.value, repeat_.reg);
+      clock_.now_us += kBusCycleUs;
+      return repeat_.value;
+    }
+    return InDevice(port);
+  }
   void Out(uint16_t port, uint8_t value);
   // The low byte reaches `port`, the high byte `port + 1`: two bus cycles.
   void OutWord(uint16_t port, uint16_t value);
@@ -46,7 +56,21 @@ class Bus {
     uint8_t irq;
     bool level;
   };
-  Slot* Decode(uint16_t port);
+  // A UART decodes eight ports from its base: one entry per eight ports below 400h.
+  static constexpr size_t kDecodeBlocks = 0x400 >> 3;
+  struct Repeat {
+    Uart8250* uart;
+    uint16_t port;
+    uint8_t value;
+    uint32_t changes;
+    const char* reg;
+  };
+  uint8_t InDevice(uint16_t port);
+  Slot* Decode(uint16_t port) {
+    if (port >= 0x400) return nullptr;
+    const uint8_t index = decode_[port >> 3];
+    return index == 0 ? nullptr : &uarts_[index - 1u];
+  }
   void Catch() {
     if (clock_.now_us >= due_us && run_due) run_due();
   }
@@ -57,6 +81,8 @@ class Bus {
   Pic8259& pic_;
   std::array<Slot, 4> uarts_{};
   size_t uart_count_ = 0;
+  std::array<uint8_t, kDecodeBlocks> decode_{};  // slot index + 1, or 0
+  Repeat repeat_{};  // the latest access, when it was a UART read without side effects
 };
 
 }  // namespace hw

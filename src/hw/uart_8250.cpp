@@ -32,6 +32,7 @@ uint8_t Uart8250::InterruptId() const {
 // The interrupt output reaches the PC's IRQ line through OUT2; in loopback mode the OUT2 pin
 // is held inactive.
 void Uart8250::Update() {
+  ++changes_;
   const bool level =
       InterruptId() != IirNoInterrupt && (mcr_ & McrOut2) != 0 && (mcr_ & McrLoopback) == 0;
   if (level == irq_level_) return;

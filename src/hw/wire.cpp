@@ -1,7 +1,6 @@
 #include "hw/wire.h"
 
 #include "comport/uart_registers.h"
-#include "hw/clock.h"
 
 namespace hw {
 

@@ -7,6 +7,7 @@
 #include <optional>
 #include <vector>
 
+#include "hw/clock.h"
 #include "hw/line_format.h"
 
 namespace hw {

@@ -9,11 +9,7 @@
 
 namespace sim {
 
-namespace {
-
-Machine* current = nullptr;
-
-}  // namespace
+Machine* current_machine = nullptr;
 
 Machine::Machine(const MachineConfig& config)
     : uarts{hw::Uart8250(&clock), hw::Uart8250(&clock), hw::Uart8250(&clock), hw::Uart8250(&clock)},
@@ -94,21 +90,18 @@ void Machine::End(uint8_t status) {
   std::longjmp(*end_jump_, 1);
 }
 
-ScopedMachine::ScopedMachine(Machine& machine) : previous_(current) {
-  current = &machine;
+ScopedMachine::ScopedMachine(Machine& machine) : previous_(current_machine) {
+  current_machine = &machine;
   ProgramStartup();
 }
 
 ScopedMachine::~ScopedMachine() {
-  current = previous_;
+  current_machine = previous_;
 }
 
-Machine& CurrentMachine() {
-  if (current == nullptr) {
-    std::fputs("sim: a platform function was called without a machine in use\n", stderr);
-    std::abort();
-  }
-  return *current;
+void NoMachine() {
+  std::fputs("sim: a platform function was called without a machine in use\n", stderr);
+  std::abort();
 }
 
 }  // namespace sim

@@ -139,6 +139,11 @@ class ScopedMachine {
   Machine* previous_;
 };
 
-Machine& CurrentMachine();
+[[noreturn]] void NoMachine();
+extern Machine* current_machine;
+inline Machine& CurrentMachine() {
+  if (current_machine == nullptr) NoMachine();
+  return *current_machine;
+}
 
 }  // namespace sim
