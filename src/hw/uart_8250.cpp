@@ -132,7 +132,8 @@ void Uart8250::Write(uint8_t offset, uint8_t value) {
       break;
     case UartIer: {
       if (Dlab()) {
-        divisor_ = static_cast<uint16_t>((divisor_ & 0x00FFu) | (static_cast<unsigned>(value) << 8));
+        divisor_ =
+            static_cast<uint16_t>((divisor_ & 0x00FFu) | (static_cast<unsigned>(value) << 8));
         if (hooks.divisor_written) hooks.divisor_written(divisor_);
         return;
       }
