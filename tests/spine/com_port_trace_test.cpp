@@ -1,0 +1,116 @@
+// ComOpen and ComClose as the bus sees them.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "comport/comport.h"
+#include "comport/uart_registers.h"
+#include "pc.h"
+
+namespace spine_test {
+namespace {
+
+TEST(ComPortTrace, OpenCom1At9600In7E1AndCloseIt) {
+  Pc pc;
+  pc.m.bus.trace.enabled = true;
+  ComOpen(0x1A, 0, 12);
+  const std::vector<hw::Access> open = {
+      R(0x3F8, 0x00, "RBR"),   W(0x3FB, 0x1A, "LCR"), R(0x3FC, 0x00, "MCR"),
+      W(0x3FC, 0x0A, "MCR"),   R(0x3F8, 0x00, "RBR"), R(0x3FE, 0x00, "MSR"),
+      R(0x3FD, 0x60, "LSR"),   R(0x3FA, 0x01, "IIR"), R(0x3FB, 0x1A, "LCR"),
+      W(0x3FB, 0x9A, "LCR"),   W(0x3F8, 0x0C, "DLL"), W(0x3F9, 0x00, "DLM"),
+      W(0x3FB, 0x1A, "LCR"),   W(0x3F9, 0x01, "IER"), R(0x21, 0xB8, "PIC_IMR"),
+      W(0x21, 0xA8, "PIC_IMR")};
+  EXPECT_EQ(pc.m.bus.trace.accesses, open);
+  EXPECT_EQ(pc.m.vectors[0x0C], sim::kReceiveEntry);
+  EXPECT_TRUE(pc.m.interrupt_flag);
+
+  pc.m.bus.trace.accesses.clear();
+  ComClose();
+  const std::vector<hw::Access> close = {W(0x3F9, 0x00, "IER"), R(0x21, 0xA8, "PIC_IMR"),
+                                         W(0x21, 0xB8, "PIC_IMR")};
+  EXPECT_EQ(pc.m.bus.trace.accesses, close);
+  EXPECT_EQ(pc.m.vectors[0x0C], sim::OriginalVector(0x0C));
+}
+
+struct OpenCase {
+  const char* name;
+  uint8_t line_control;
+  uint16_t port_index;
+  uint16_t divisor;
+  uint8_t mcr_before;
+  uint8_t imr_before;
+  // What the UART and the 8259 are left with.
+  uint16_t base;
+  uint8_t vector;
+  uint8_t lcr;
+  uint8_t dll;
+  uint8_t dlm;
+  uint8_t mcr;
+  uint8_t mask_bit;
+};
+
+class ComOpenVariants : public testing::TestWithParam<OpenCase> {};
+
+// The writes to one register, in order.
+std::vector<uint8_t> Writes(const std::vector<hw::Access>& trace, uint16_t port) {
+  std::vector<uint8_t> values;
+  for (const hw::Access& a : trace) {
+    if (a.write && a.port == port) values.push_back(a.value);
+  }
+  return values;
+}
+
+TEST_P(ComOpenVariants, ProgramsTheUartAndCloseLeavesTheIrqMaskedAndTheVectorBack) {
+  const OpenCase& c = GetParam();
+  sim::MachineConfig config;
+  config.mcr = c.mcr_before;
+  config.imr = c.imr_before;
+  Pc pc(config);
+  const size_t com = static_cast<size_t>(
+      std::find(sim::kUartBase.begin(), sim::kUartBase.end(), c.base) - sim::kUartBase.begin());
+  ASSERT_LT(com, sim::kUartBase.size());
+  hw::Uart8250& uart = pc.m.uarts[com];
+  pc.m.bus.trace.enabled = true;
+
+  ComOpen(c.line_control, c.port_index, c.divisor);
+  const auto& trace = pc.m.bus.trace.accesses;
+  EXPECT_EQ(Writes(trace, static_cast<uint16_t>(c.base + UartLcr)),
+            (std::vector<uint8_t>{c.lcr, static_cast<uint8_t>(c.lcr | LcrDlab), c.lcr}));
+  EXPECT_EQ(Writes(trace, static_cast<uint16_t>(c.base + UartMcr)), std::vector<uint8_t>{c.mcr});
+  EXPECT_EQ(Writes(trace, c.base), std::vector<uint8_t>{c.dll});
+  EXPECT_EQ(Writes(trace, static_cast<uint16_t>(c.base + 1)), (std::vector<uint8_t>{c.dlm, 0x01}));
+  EXPECT_EQ(pc.m.vectors[c.vector], sim::kReceiveEntry);
+  EXPECT_EQ(pc.m.pic.imr(), c.imr_before & ~c.mask_bit);
+
+  ComClose();
+  EXPECT_EQ(pc.m.vectors[c.vector], sim::OriginalVector(c.vector));
+  EXPECT_EQ(pc.m.pic.imr(), c.imr_before | c.mask_bit);  // masked, even if it was not before
+  EXPECT_EQ(uart.ier(), 0x00);
+  EXPECT_EQ(uart.lcr(), c.lcr);
+  EXPECT_EQ(uart.divisor(), c.dll | c.dlm << 8);
+  EXPECT_EQ(uart.mcr(), c.mcr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ComOpenVariants,
+                         testing::Values(OpenCase{"Com1", 0x1A, 0, 12, 0x00, 0xB8, 0x3F8, 0x0C,
+                                                  0x1A, 0x0C, 0x00, 0x0A, 0x10},
+                                         OpenCase{"Dlab9AhIsCleared", 0x9A, 0, 12, 0x00, 0xB8,
+                                                  0x3F8, 0x0C, 0x1A, 0x0C, 0x00, 0x0A, 0x10},
+                                         OpenCase{"McrKeepsOnlyDtr", 0x1A, 0, 12, 0x1F, 0xB8, 0x3F8,
+                                                  0x0C, 0x1A, 0x0C, 0x00, 0x0B, 0x10},
+                                         OpenCase{"Divisor384", 0x03, 0, 384, 0x00, 0xB8, 0x3F8,
+                                                  0x0C, 0x03, 0x80, 0x01, 0x0A, 0x10},
+                                         OpenCase{"Com2OnIrq3", 0x1A, 1, 12, 0x00, 0xB8, 0x2F8,
+                                                  0x0B, 0x1A, 0x0C, 0x00, 0x0A, 0x08},
+                                         OpenCase{"IrqUnmaskedBefore", 0x1A, 0, 12, 0x00, 0x00,
+                                                  0x3F8, 0x0C, 0x1A, 0x0C, 0x00, 0x0A, 0x10},
+                                         OpenCase{"Index2Is02E8h", 0x1A, 2, 12, 0x00, 0xB8, 0x2E8,
+                                                  0x0C, 0x1A, 0x0C, 0x00, 0x0A, 0x10},
+                                         OpenCase{"Index3Is03E8hOnIrq3", 0x1A, 3, 12, 0x00, 0xB8,
+                                                  0x3E8, 0x0B, 0x1A, 0x0C, 0x00, 0x0A, 0x08}),
+                         [](const testing::TestParamInfo<OpenCase>& p) { return p.param.name; });
+
+}  // namespace
+}  // namespace spine_test

@@ -1,0 +1,36 @@
+// A simulated PC in use by the core for the lifetime of a test.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "hw/bus_trace.h"
+#include "platform/sim/machine.h"
+
+namespace spine_test {
+
+struct Pc {
+  explicit Pc(const sim::MachineConfig& config = {}) : m(config) {}
+  sim::Machine m;
+  sim::ScopedMachine use{m};
+};
+
+inline hw::Access R(uint16_t port, uint8_t value, const char* reg) {
+  return {false, port, value, reg, 0};
+}
+inline hw::Access W(uint16_t port, uint8_t value, const char* reg) {
+  return {true, port, value, reg, 0};
+}
+
+// The console's bytes split into lines without their CR LF.
+inline std::vector<std::string> Lines(const std::string& console) {
+  std::vector<std::string> lines;
+  size_t from = 0;
+  for (size_t end; (end = console.find("\r\n", from)) != std::string::npos; from = end + 2) {
+    lines.push_back(console.substr(from, end - from));
+  }
+  return lines;
+}
+
+}  // namespace spine_test
