@@ -28,7 +28,7 @@ void Bus::IrqChanged() {
   for (size_t i = 0; i < uart_count_; ++i) {
     if (uarts_[i].level) lines = static_cast<uint8_t>(lines | (1u << uarts_[i].irq));
   }
-  for (uint8_t irq = 0; irq < 8; ++irq) pic_.SetLine(irq, (lines >> irq & 1u) != 0);
+  for (uint8_t irq = 0; irq < 8; ++irq) pic_.SetLine(irq, ((lines >> irq) & 1) != 0);
 }
 
 void Bus::Record(bool write, uint16_t port, uint8_t value, const char* reg) {

@@ -22,8 +22,8 @@ constexpr uint8_t kSpuriousIrq = 7;
 int Pic8259::PresentedIrq() const {
   const uint8_t requests = static_cast<uint8_t>(irr_ & ~imr_);
   for (int irq = 0; irq < 8; ++irq) {
-    if ((isr_ >> irq & 1u) != 0) return -1;  // in service at this priority or above
-    if ((requests >> irq & 1u) != 0) return irq;
+    if (((isr_ >> irq) & 1) != 0) return -1;  // in service at this priority or above
+    if (((requests >> irq) & 1) != 0) return irq;
   }
   return -1;
 }
@@ -62,7 +62,7 @@ void Pic8259::Write(uint8_t offset, uint8_t value) {
       irq = value & kOcw2Level;
     } else {
       for (int i = 0; i < 8 && irq < 0; ++i) {
-        if ((isr_ >> i & 1u) != 0) irq = i;
+        if (((isr_ >> i) & 1) != 0) irq = i;
       }
     }
     EndOfInterrupt(irq);

@@ -13,7 +13,7 @@ uint64_t CeilUs(uint64_t units) {
 }
 
 bool Slot(uint16_t levels, unsigned j) {
-  return ((levels >> j) & 1u) != 0;
+  return ((levels >> j) & 1) != 0;
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "common/exit_status.h"
 #include "meter/meter.h"
 #include "platform/sim/run_program.h"
 
@@ -67,7 +68,7 @@ int main(int argc, char** argv) {
   if (std::fwrite(result.console.data(), 1, result.console.size(), stdout) !=
           result.console.size() ||
       std::fflush(stdout) != 0) {
-    return 1;
+    return ExitConsoleFailed;
   }
   return result.status;
 }
