@@ -1,0 +1,59 @@
+#include "input_script.h"
+
+#include <algorithm>
+
+#include "checked_run.h"
+
+namespace fuzz {
+
+std::vector<sim::Arrival> DecodeInput(const uint8_t* data, size_t size) {
+  const soak::Timeline& when = soak::SilentTimeline();
+  std::vector<sim::Arrival> out;
+  uint64_t previous_end = when.open_us;
+  size_t at = 0;
+  while (at + 5 <= size && out.size() < soak::kMaxArrivals) {
+    const uint8_t anchor = data[at];
+    const auto offset = static_cast<uint16_t>(data[at + 1] | data[at + 2] << 8);
+    const uint8_t spacing_code = data[at + 3];
+    const size_t count = std::min<size_t>(data[at + 4], size - at - 5);
+    const uint8_t* chars = data + at + 5;
+    at += 5 + count;
+    if (count == 0) continue;
+
+    uint64_t start = 0;
+    switch (anchor & 7) {
+      case 0:
+        start = when.open_us + offset;
+        break;
+      case 1:
+        start = when.request_sent_us + offset;
+        break;
+      case 2:
+        start = when.request_sent_us + uint64_t{offset} * 8;
+        break;
+      case 3:
+        start = when.drain_us - 32768 + offset;
+        break;
+      case 4:
+        start = static_cast<uint64_t>(static_cast<int64_t>(when.drain_us) +
+                                      static_cast<int16_t>(offset));
+        break;
+      default:
+        start = previous_end + offset;
+        break;
+    }
+    const uint64_t spacing =
+        spacing_code == 0 ? sim::kCharUs9600 : uint64_t{spacing_code} * soak::kMinSpacingUs;
+    const bool flood = (anchor & 8) != 0;
+    const size_t total = flood ? count * 64 * count : count;
+    const auto errors = static_cast<uint8_t>(anchor >> 4 << 1);  // OE PE FE BI bits of LSR
+    for (size_t i = 0; i < total && out.size() < soak::kMaxArrivals; ++i) {
+      out.push_back({start + i * spacing, chars[i % count], errors});
+    }
+    previous_end = out.back().t_us + spacing;
+  }
+  soak::Normalize(out);
+  return out;
+}
+
+}  // namespace fuzz

@@ -1,0 +1,37 @@
+#!/usr/bin/env python3
+"""Writes the seed corpus of the run fuzzer (see input_script.h for the layout)."""
+import os
+import struct
+
+HERE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "corpus")
+REPLY = b":01030C04D2FF9C00007FFF800000C8B9\r\n"
+
+
+def segment(anchor, offset, spacing, chars, flood=False, errors=0):
+    head = anchor | (8 if flood else 0) | (errors << 4)
+    return bytes([head]) + struct.pack("<H", offset & 0xFFFF) + bytes([spacing, len(chars)]) + chars
+
+
+SEEDS = {
+    "silent": b"",
+    # The worked example 8 ms into the wait, at the line rate.
+    "worked_example": segment(2, 1000, 0, REPLY),
+    "exception": segment(2, 500, 0, b":0183027A\r\n"),
+    "cut_after_two_registers": segment(2, 500, 0, REPLY[:15]),
+    "cut_in_the_header": segment(2, 500, 0, REPLY[:5]),
+    "lower_case": segment(2, 500, 0, REPLY.lower()),
+    "chatter_then_reply": segment(0, 100, 3, b"\x00~?") + segment(2, 100, 0, REPLY),
+    "other_slave_bad_lrc": segment(2, 100, 0, b":02030C04D2FF9C00007FFF800000C8FF\r\n"),
+    # Ends 10 ms after the drain: the drain cuts it.
+    "across_the_drain": segment(3, 32768 - 25000, 0, REPLY),
+    "after_the_drain": segment(4, 2000, 0, REPLY),
+    "escapes": segment(2, 100, 0, b"\x1b]0;x\x07\x1b[2J\\\x7f\xff\x80:01030C04D2\r\n"),
+    # 60 000 bytes 4 us apart from just after ComOpen: the ring wraps seven times.
+    "flood": segment(0, 0, 1, bytes(range(0x30, 0x70)), flood=True),
+    "line_errors": segment(2, 100, 2, REPLY, errors=0xF),
+}
+
+os.makedirs(HERE, exist_ok=True)
+for name, data in SEEDS.items():
+    with open(os.path.join(HERE, name), "wb") as f:
+        f.write(data)
