@@ -67,7 +67,8 @@ const Timeline& SilentTimeline() {
     oracle::Window window{};
     uint64_t last_thr_us = 0;
     FindWindow(r.trace, window, last_thr_us);
-    return Timeline{window.open_us + 1, last_thr_us + sim::kCharUs9600, window.drain_us};
+    return Timeline{window.open_us + 1, last_thr_us + sim::kCharUs9600, window.drain_us,
+                    r.end_us - window.drain_us};
   }();
   return timeline;
 }
@@ -84,17 +85,28 @@ void Normalize(std::vector<sim::Arrival>& arrivals) {
   }
 }
 
-Outcome CheckedRun(const std::vector<sim::Arrival>& arrivals) {
+Outcome CheckedRun(const std::vector<sim::Arrival>& arrivals, bool trace) {
   sim::RunOptions options;
   options.meter.reset();
   options.script = arrivals;
-  options.trace = true;
+  options.trace = trace;
   const sim::RunResult r = sim::RunProgram(options);
 
   Outcome outcome;
-  oracle::Window window{};
-  uint64_t last_thr_us = 0;
-  if (!FindWindow(r.trace, window, last_thr_us)) return Fail(outcome, "no ComOpen/ComClose");
+  const Timeline& silent = SilentTimeline();
+  // The open edge is the same in every run: nothing before it depends on the line.
+  oracle::Window window{silent.open_us - 1, r.end_us - silent.drain_to_end_us};
+  if (trace) {
+    oracle::Window traced{};
+    uint64_t last_thr_us = 0;
+    if (!FindWindow(r.trace, traced, last_thr_us)) return Fail(outcome, "no ComOpen/ComClose");
+    if (traced.open_us != window.open_us || traced.drain_us != window.drain_us) {
+      return Fail(outcome, "window " + std::to_string(traced.open_us) + ".." +
+                               std::to_string(traced.drain_us) + " not the expected " +
+                               std::to_string(window.open_us) + ".." +
+                               std::to_string(window.drain_us));
+    }
+  }
   std::vector<oracle::Arrival> line;
   line.reserve(arrivals.size());
   size_t in_window = 0;

@@ -23,6 +23,8 @@ struct Timeline {
   uint64_t open_us;
   uint64_t request_sent_us;
   uint64_t drain_us;
+  // From the drain to the end of the run: ComClose's bus cycles; the report costs no time.
+  uint64_t drain_to_end_us;
 };
 const Timeline& SilentTimeline();
 
@@ -36,7 +38,9 @@ struct Outcome {
   std::string text;     // the text the oracle expects the drain to have returned
 };
 
-// `arrivals` must be normalized.
-Outcome CheckedRun(const std::vector<sim::Arrival>& arrivals);
+// `arrivals` must be normalized. The drain's instant is the run's end less drain_to_end_us;
+// with `trace` the run is also traced and that instant checked against ComClose's first
+// access.
+Outcome CheckedRun(const std::vector<sim::Arrival>& arrivals, bool trace = false);
 
 }  // namespace soak

@@ -13,7 +13,8 @@ int main(int argc, char** argv) {
   std::mt19937_64 rng(seed);
   unsigned long long mismatches = 0;
   for (unsigned long long run = 0; run < runs; ++run) {
-    const soak::Outcome outcome = soak::CheckedRun(soak::RandomScenario(rng));
+    // Every 16th run is traced, which also checks where the window's edges lie.
+    const soak::Outcome outcome = soak::CheckedRun(soak::RandomScenario(rng), run % 16 == 0);
     if (!outcome.ok && ++mismatches <= 5) {
       std::fprintf(stderr, "run %llu (seed %llu): %s\n", run, seed, outcome.failure.c_str());
     }
