@@ -1,21 +1,28 @@
-// Port I/O, the interrupt flag and the vector services of the software PC, with each UART's
-// line bound to its host tty.
+// Port I/O, the interrupt flag and the vector services of the software PC: the 8250s and the
+// 8259 of src/hw on the PC's I/O bus, with each UART's line bound to its host tty.
 #include "platform/linux/machine.h"
 
 #include <unistd.h>
 
 #include <array>
 #include <cstdio>
+#include <optional>
 #include <string>
+#include <utility>
 
 #include "common/exit_status.h"
 #include "comport/comport_internal.h"
 #include "comport/pic_registers.h"
 #include "comport/uart_registers.h"
+#include "hw/bus.h"
+#include "hw/clock.h"
+#include "hw/pic_8259.h"
+#include "hw/uart_8250.h"
 #include "platform/linux/com_devices.h"
 #include "platform/linux/host_tty.h"
 #include "platform/linux/reception.h"
 #include "platform/linux/signals.h"
+#include "platform/linux/uart_tty.h"
 #include "platform/platform.h"
 #include "report/program_end.h"
 
@@ -23,9 +30,9 @@ namespace linux_pc {
 
 namespace {
 
-constexpr int UartCount = 4;
+constexpr size_t UartCount = std::size(ComDevices);
 constexpr uint16_t UartPortMask = 0xFFF8;  // a UART decodes eight ports from its base
-constexpr int VectorCount = 256;
+constexpr size_t VectorCount = 256;
 // IRQ lines of the PC's serial ports: COM1 and COM3 on IRQ 4, COM2 and COM4 on IRQ 3.
 constexpr uint8_t UartIrq[UartCount] = {4, 3, 4, 3};
 // The mask a DOS start-up leaves: timer, keyboard, cascade and floppy on, the rest masked.
@@ -35,60 +42,47 @@ constexpr uint8_t StartupImr = 0xB8;
 constexpr IntVector BiosSpuriousHandler = 0xF000FF53;
 constexpr IntVector ReceiveEntry = 0x10000100;
 
-struct Uart {
+std::mutex machine_lock;
+std::condition_variable machine_changed;
+thread_local bool in_interrupt = false;
+
+struct Port {
+  hw::Uart8250 uart;  // without a clock: the host takes each character at once
   HostTty tty;
   bool claimed = false;  // the tty was opened, or its failure reported
-  uint8_t rbr = 0;
-  bool data_ready = false;
-  uint8_t ier = 0;
-  uint8_t lcr = 0;
-  uint8_t mcr = 0;
-  uint8_t scr = 0;
-  uint16_t divisor = 0;
+  std::string refused;   // a setting the tty did not take, from the latest access
 };
 
 struct Machine {
-  std::array<Uart, UartCount> uarts;
-  uint8_t imr = StartupImr;
-  uint8_t isr = 0;
+  Machine() : bus(bus_clock, pic) {
+    for (size_t i = 0; i < UartCount; ++i) {
+      Port& port = ports[i];
+      bus.AttachUart(ComDevices[i].base, port.uart, UartIrq[i]);
+      BindUartToTty(port.uart, port.tty, port.refused);
+      // Reading RBR frees the receiver: the reception thread may hand over the next byte.
+      port.uart.hooks.rbr_read = [] { machine_changed.notify_all(); };
+    }
+    pic.Write(PicMask - PicCommand, StartupImr);
+    vectors.fill(BiosSpuriousHandler);
+  }
+  Machine(const Machine&) = delete;
+  Machine& operator=(const Machine&) = delete;
+
+  // The bus counts its cycles here; on a host nothing runs by that count.
+  hw::Clock bus_clock;
+  hw::Pic8259 pic;
+  std::array<Port, UartCount> ports;
+  hw::Bus bus;
   bool interrupt_flag = true;
   bool in_handler = false;
   std::array<IntVector, VectorCount> vectors{};
 };
 
-Machine machine;
-std::mutex machine_lock;
-std::condition_variable machine_changed;
-thread_local bool in_interrupt = false;
-
-bool Dlab(const Uart& uart) {
-  return (uart.lcr & LcrDlab) != 0;
-}
-
-// The UART's interrupt request reaches the 8259 only through OUT2, as on a PC.
-uint8_t RequestedIrqs() {
-  uint8_t irr = 0;
-  for (int i = 0; i < UartCount; ++i) {
-    const Uart& uart = machine.uarts[static_cast<size_t>(i)];
-    if (uart.data_ready && (uart.ier & IerReceivedData) != 0 && (uart.mcr & McrOut2) != 0)
-      irr = static_cast<uint8_t>(irr | (1u << UartIrq[i]));
-  }
-  return irr;
-}
-
-// The highest-priority request that is unmasked and not below one in service; -1 if none.
-int PresentedIrq() {
-  const uint8_t requests = static_cast<uint8_t>(RequestedIrqs() & ~machine.imr);
-  for (int irq = 0; irq < 8; ++irq) {
-    if ((machine.isr & (1u << irq)) != 0) return -1;
-    if ((requests & (1u << irq)) != 0) return irq;
-  }
-  return -1;
-}
+std::optional<Machine> machine;
 
 int UartAt(uint16_t port) {
-  for (int i = 0; i < UartCount; ++i)
-    if (ComDevices[i].base == (port & UartPortMask)) return i;
+  for (size_t i = 0; i < UartCount; ++i)
+    if (ComDevices[i].base == (port & UartPortMask)) return static_cast<int>(i);
   return -1;
 }
 
@@ -103,112 +97,44 @@ int UartAt(uint16_t port) {
 std::unique_lock<std::mutex> EnterMainFlow() {
   if (!in_interrupt) EndOnPendingSignal();
   std::unique_lock<std::mutex> lock(machine_lock);
-  if (!in_interrupt) machine_changed.wait(lock, [] { return !machine.in_handler; });
+  if (!in_interrupt) machine_changed.wait(lock, [] { return !machine->in_handler; });
   return lock;
 }
 
 // The host tty is opened at the first access to its UART; a failure ends the run there,
-// before anything has been sent.
-Uart& ClaimUart(int index, std::unique_lock<std::mutex>& lock) {
-  Uart& uart = machine.uarts[static_cast<size_t>(index)];
-  if (uart.claimed) return uart;
-  uart.claimed = true;
+// before anything has been sent. Returns the UART's index, or -1 for a port of no UART.
+int ClaimUart(uint16_t port_address, std::unique_lock<std::mutex>& lock) {
+  const int index = UartAt(port_address);
+  if (index < 0) return index;
+  Port& port = machine->ports[static_cast<size_t>(index)];
+  if (port.claimed) return index;
+  port.claimed = true;
   std::string error;
-  if (!uart.tty.Open(ComDevices[index].path, error)) {
+  if (!port.tty.Open(ComDevices[index].path, error)) {
     lock.unlock();
     DeviceFailed(index, error);
   }
-  StartReception(index, uart.tty);
-  return uart;
+  StartReception(index, port.tty);
+  return index;
 }
 
-void Check(bool applied, int index, const std::string& error, std::unique_lock<std::mutex>& lock) {
-  if (applied) return;
+// After a register access: a setting the tty refused ends the run.
+void CheckApplied(int index, std::unique_lock<std::mutex>& lock) {
+  if (index < 0) return;
+  std::string& refused = machine->ports[static_cast<size_t>(index)].refused;
+  if (refused.empty()) return;
+  const std::string reason = std::move(refused);
+  refused.clear();
   lock.unlock();
-  DeviceFailed(index, error);
-}
-
-uint8_t UartRead(int index, Uart& uart, uint16_t offset) {
-  switch (offset) {
-    case UartRbr:
-      if (Dlab(uart)) return static_cast<uint8_t>(uart.divisor & 0xFF);
-      uart.data_ready = false;
-      return uart.rbr;
-    case UartIer:
-      return Dlab(uart) ? static_cast<uint8_t>(uart.divisor >> 8) : uart.ier;
-    case UartIir:
-      return (uart.data_ready && (uart.ier & IerReceivedData) != 0) ? IirReceivedData
-                                                                    : IirNoInterrupt;
-    case UartLcr:
-      return uart.lcr;
-    case UartMcr:
-      return uart.mcr;
-    // The host takes each byte at once, so the transmitter is always empty.
-    case UartLsr:
-      return static_cast<uint8_t>((uart.data_ready ? LsrDataReady : 0) | LsrThre | LsrTemt);
-    case UartMsr:
-      return 0;
-    default:
-      (void)index;
-      return uart.scr;
-  }
-}
-
-void UartWrite(int index, Uart& uart, uint16_t offset, uint8_t value,
-               std::unique_lock<std::mutex>& lock) {
-  std::string error;
-  switch (offset) {
-    case UartThr:
-      if (Dlab(uart)) {
-        uart.divisor = static_cast<uint16_t>((uart.divisor & 0xFF00) | value);
-        Check(uart.tty.ApplyDivisor(uart.divisor, error), index, error, lock);
-      } else {
-        uart.tty.Write(value);
-      }
-      break;
-    case UartIer:
-      if (Dlab(uart)) {
-        uart.divisor = static_cast<uint16_t>((uart.divisor & 0x00FF) | (value << 8));
-        Check(uart.tty.ApplyDivisor(uart.divisor, error), index, error, lock);
-      } else {
-        uart.ier = static_cast<uint8_t>(value & 0x0F);
-      }
-      break;
-    case UartLcr:
-      uart.lcr = value;
-      Check(uart.tty.ApplyLineControl(value, error), index, error, lock);
-      break;
-    case UartMcr:
-      uart.mcr = static_cast<uint8_t>(value & 0x1F);
-      Check(uart.tty.ApplyModemControl(value, error), index, error, lock);
-      break;
-    case UartScr:
-      uart.scr = value;
-      break;
-    default:
-      break;  // FCR: this UART has no FIFO
-  }
-}
-
-void PicWrite(uint16_t port, uint8_t value) {
-  if (port == PicMask) {
-    machine.imr = value;
-  } else if (value == PicEoi) {
-    // Non-specific EOI: the highest-priority interrupt in service ends.
-    for (int irq = 0; irq < 8; ++irq) {
-      if ((machine.isr & (1u << irq)) != 0) {
-        machine.isr = static_cast<uint8_t>(machine.isr & ~(1u << irq));
-        break;
-      }
-    }
-  }
+  DeviceFailed(index, reason);
 }
 
 // The BIOS's handler for an interrupt nobody claimed: it masks the line and ends it.
-void SpuriousInterrupt(int irq) {
+void SpuriousInterrupt(uint8_t irq) {
   std::lock_guard<std::mutex> guard(machine_lock);
-  machine.imr = static_cast<uint8_t>(machine.imr | (1u << irq));
-  PicWrite(PicCommand, PicEoi);
+  hw::Pic8259& pic = machine->pic;
+  pic.Write(PicMask - PicCommand, static_cast<uint8_t>(pic.imr() | (1u << irq)));
+  pic.Write(0, PicEoi);
 }
 
 }  // namespace
@@ -221,40 +147,38 @@ std::condition_variable& MachineChanged() {
 }
 
 bool ReceiverFull(int uart) {
-  return machine.uarts[static_cast<size_t>(uart)].data_ready;
+  return (machine->ports[static_cast<size_t>(uart)].uart.lsr() & LsrDataReady) != 0;
 }
 
 void LineReceived(int uart, uint8_t byte) {
-  Uart& target = machine.uarts[static_cast<size_t>(uart)];
-  target.rbr = byte;
-  target.data_ready = true;
+  // The host checks no parity and marks no errors: every byte arrives clean.
+  machine->ports[static_cast<size_t>(uart)].uart.Receive(byte, 0);
 }
 
 void ServeInterrupts(int uart, std::unique_lock<std::mutex>& lock, const bool& stop) {
+  Machine& m = *machine;
   for (;;) {
     machine_changed.wait(lock, [&] {
-      return stop || !ReceiverFull(uart) ||
-             (machine.interrupt_flag && !machine.in_handler && PresentedIrq() >= 0);
+      return stop || !ReceiverFull(uart) || (m.interrupt_flag && !m.in_handler && m.pic.Pending());
     });
     if (stop || !ReceiverFull(uart)) return;
     // Interrupt acknowledge: the request goes into service, the CPU clears IF and enters the
-    // handler of vector IRQ + 8; its IRET sets IF again.
-    const int irq = PresentedIrq();
-    machine.isr = static_cast<uint8_t>(machine.isr | (1u << irq));
-    const IntVector handler = machine.vectors[static_cast<size_t>(irq + PicVectorBase)];
-    machine.interrupt_flag = false;
-    machine.in_handler = true;
+    // handler of the 8259's vector; its IRET sets IF again.
+    const uint8_t vector = m.pic.Acknowledge();
+    const IntVector handler = m.vectors[vector];
+    m.interrupt_flag = false;
+    m.in_handler = true;
     lock.unlock();
     in_interrupt = true;
     if (handler == ReceiveEntry) {
       ComReceiveHandler();
     } else {
-      SpuriousInterrupt(irq);
+      SpuriousInterrupt(static_cast<uint8_t>(vector - m.pic.vector_base()));
     }
     in_interrupt = false;
     lock.lock();
-    machine.in_handler = false;
-    machine.interrupt_flag = true;
+    m.in_handler = false;
+    m.interrupt_flag = true;
     machine_changed.notify_all();
   }
 }
@@ -262,17 +186,7 @@ void ServeInterrupts(int uart, std::unique_lock<std::mutex>& lock, const bool& s
 void MachineStartup() {
   InstallSignals();
   std::lock_guard<std::mutex> guard(machine_lock);
-  for (Uart& uart : machine.uarts) {
-    uart.claimed = false;
-    uart.data_ready = false;
-    uart.rbr = uart.ier = uart.lcr = uart.mcr = uart.scr = 0;
-    uart.divisor = 0;
-  }
-  machine.imr = StartupImr;
-  machine.isr = 0;
-  machine.interrupt_flag = true;
-  machine.in_handler = false;
-  machine.vectors.fill(BiosSpuriousHandler);
+  machine.emplace();
 }
 
 }  // namespace linux_pc
@@ -281,24 +195,18 @@ using namespace linux_pc;
 
 uint8_t PortIn(uint16_t port) {
   auto lock = EnterMainFlow();
-  if (port == PicCommand) return RequestedIrqs();
-  if (port == PicMask) return machine.imr;
-  const int index = UartAt(port);
-  if (index < 0) return 0xFF;  // nothing decodes this port
-  Uart& uart = ClaimUart(index, lock);
-  const uint8_t value = UartRead(index, uart, static_cast<uint16_t>(port - ComDevices[index].base));
+  ClaimUart(port, lock);
+  const uint8_t value = machine->bus.In(port);
+  // A read can end an interrupt request (RBR, IIR, LSR): the reception thread looks again.
   machine_changed.notify_all();
   return value;
 }
 
 void PortOut(uint16_t port, uint8_t value) {
   auto lock = EnterMainFlow();
-  if (port == PicCommand || port == PicMask) {
-    PicWrite(port, value);
-  } else if (const int index = UartAt(port); index >= 0) {
-    Uart& uart = ClaimUart(index, lock);
-    UartWrite(index, uart, static_cast<uint16_t>(port - ComDevices[index].base), value, lock);
-  }
+  const int index = ClaimUart(port, lock);
+  machine->bus.Out(port, value);
+  CheckApplied(index, lock);
   machine_changed.notify_all();
 }
 
@@ -309,23 +217,23 @@ void PortOutWord(uint16_t port, uint16_t value) {
 
 void DisableInterrupts() {
   auto lock = EnterMainFlow();
-  machine.interrupt_flag = false;
+  machine->interrupt_flag = false;
 }
 
 void EnableInterrupts() {
   auto lock = EnterMainFlow();
-  machine.interrupt_flag = true;
+  machine->interrupt_flag = true;
   machine_changed.notify_all();
 }
 
 IntVector GetIntVector(uint8_t vector) {
   auto lock = EnterMainFlow();
-  return machine.vectors[vector];
+  return machine->vectors[vector];
 }
 
 void SetIntVector(uint8_t vector, IntVector handler) {
   auto lock = EnterMainFlow();
-  machine.vectors[vector] = handler;
+  machine->vectors[vector] = handler;
   machine_changed.notify_all();
 }
 
@@ -335,6 +243,6 @@ IntVector ReceiveHandlerVector() {
 
 void EndProcess(uint8_t status) {
   StopReception();
-  for (Uart& uart : machine.uarts) uart.tty.Close();
+  for (Port& port : machine->ports) port.tty.Close();
   _exit(status);
 }

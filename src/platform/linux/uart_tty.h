@@ -1,0 +1,17 @@
+// One 8250's line on a host tty: the UART's programming becomes the tty's settings and what
+// the UART transmits goes out on the tty.
+#pragma once
+
+#include <string>
+
+#include "hw/uart_8250.h"
+#include "platform/linux/host_tty.h"
+
+namespace linux_pc {
+
+// LCR to the tty's format and break, the divisor to its speed, MCR's DTR and RTS to its modem
+// lines, each character of the transmitter to write(2). A setting the tty refuses leaves its
+// reason in `refused`, for the caller to report once the register access is over.
+void BindUartToTty(hw::Uart8250& uart, HostTty& tty, std::string& refused);
+
+}  // namespace linux_pc
