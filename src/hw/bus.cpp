@@ -49,10 +49,11 @@ uint8_t Bus::InDevice(uint16_t port) {
     reg = UartRegisterName(offset, uart.Dlab(), false);
     const uint32_t before = uart.changes();
     value = uart.Read(offset);
-    if (uart.changes() == before) repeat_ = {&uart, port, value, before, reg};
+    if (uart.changes() == before) repeat_ = {&uart, port, value, before, reg, kNever};
   }
   if (trace.enabled) Record(false, port, value, reg);
   clock_.now_us += kBusCycleUs;
+  repeat_.end_us = clock_.now_us;
   return value;
 }
 

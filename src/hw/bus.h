@@ -32,7 +32,17 @@ class Bus {
     if (repeat_.uart != nullptr && port == repeat_.port && clock_.now_us < due_us &&
         repeat_.uart->changes() == repeat_.changes) {
       if (trace.enabled) Record(false, port, repeat_.value, repeat_.reg);
-      clock_.now_us += kBusCycleUs;
+      if (polls_wait && !trace.enabled && clock_.now_us == repeat_.end_us && due_us != kNever) {
+        // Straight after the same read, and the value cannot change before the due work
+        // runs: this read stands for every read of the loop up to the last one before
+        // `due_us`, one per cycle, the last starting at due_us - 1. The clock ends where
+        // that last read leaves it, so what follows (the due work after the call, then the
+        // read that sees the change) happens at the same times as read by read.
+        clock_.now_us = due_us;
+      } else {
+        clock_.now_us += kBusCycleUs;
+      }
+      repeat_.end_us = clock_.now_us;
       return repeat_.value;
     }
     return InDevice(port);
@@ -46,6 +56,15 @@ class Bus {
   // may start a character or change a line format, so it sets `due_us` to now.
   std::function<void()> run_due;
   uint64_t due_us = kNever;
+
+  // A polling loop waits on the bus: back-to-back repeats of a side-effect-free read take
+  // the clock in one step to where the loop would first see a change. Never while tracing,
+  // since a trace keeps every access. The jump is exact for a loop that does nothing but
+  // read; a loop that counted its reads would see fewer of them.
+  bool polls_wait = false;
+  // The caller did something other than a port read (a console write, a vector, the
+  // interrupt flag): the next read does not continue a polling loop.
+  void EndPoll() { repeat_.end_us = kNever; }
 
   BusTrace trace;
 
@@ -64,6 +83,7 @@ class Bus {
     uint8_t value;
     uint32_t changes;
     const char* reg;
+    uint64_t end_us;  // when the latest of these reads ended
   };
   uint8_t InDevice(uint16_t port);
   Slot* Decode(uint16_t port) {

@@ -29,6 +29,7 @@ Machine::Machine(const MachineConfig& config)
     to_far_end_.Send(c.byte, c.format, c.start_us);
   };
   bus.run_due = [this] { RunDue(); };
+  bus.polls_wait = config.polls_wait;
   bus.due_us = 0;
 }
 

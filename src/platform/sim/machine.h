@@ -51,6 +51,9 @@ struct MachineConfig {
   uint8_t lcr = 0x03;
   uint16_t divisor = 48;
   uint8_t mcr = 0x00;
+  // A polling loop waits on the bus in one step instead of read by read (hw::Bus::polls_wait):
+  // the same run, only faster. Off, every read of the loop is simulated.
+  bool polls_wait = true;
 };
 
 class Machine {

@@ -3,46 +3,55 @@
 
 #include "platform/sim/machine.h"
 
-using sim::CurrentMachine;
+namespace {
+
+// The machine for a call other than a port read: such a call ends any polling loop.
+sim::Machine& OtherCall() {
+  sim::Machine& m = sim::CurrentMachine();
+  m.bus.EndPoll();
+  return m;
+}
+
+}  // namespace
 
 uint8_t PortIn(uint16_t port) {
-  sim::Machine& m = CurrentMachine();
+  sim::Machine& m = sim::CurrentMachine();
   const uint8_t value = m.bus.In(port);
   m.AfterCall();
   return value;
 }
 
 void PortOut(uint16_t port, uint8_t value) {
-  sim::Machine& m = CurrentMachine();
+  sim::Machine& m = OtherCall();
   m.bus.Out(port, value);
   m.AfterCall();
 }
 
 void PortOutWord(uint16_t port, uint16_t value) {
-  sim::Machine& m = CurrentMachine();
+  sim::Machine& m = OtherCall();
   m.bus.OutWord(port, value);
   m.AfterCall();
 }
 
 void DisableInterrupts() {
-  CurrentMachine().interrupt_flag = false;
+  OtherCall().interrupt_flag = false;
 }
 
 void EnableInterrupts() {
-  sim::Machine& m = CurrentMachine();
+  sim::Machine& m = OtherCall();
   m.interrupt_flag = true;
   m.AfterCall();
 }
 
 IntVector GetIntVector(uint8_t vector) {
-  sim::Machine& m = CurrentMachine();
+  sim::Machine& m = OtherCall();
   const IntVector handler = m.vectors[vector];
   m.AfterCall();
   return handler;
 }
 
 void SetIntVector(uint8_t vector, IntVector handler) {
-  sim::Machine& m = CurrentMachine();
+  sim::Machine& m = OtherCall();
   m.vectors[vector] = handler;
   m.AfterCall();
 }
@@ -52,16 +61,16 @@ IntVector ReceiveHandlerVector() {
 }
 
 void Delay(uint16_t ms) {
-  CurrentMachine().Delay(ms);
+  OtherCall().Delay(ms);
 }
 
 bool ConsoleWrite(const char* bytes, uint16_t count) {
-  sim::Machine& m = CurrentMachine();
+  sim::Machine& m = OtherCall();
   const bool written = m.WriteConsoleLine(bytes, count);
   m.AfterCall();
   return written;
 }
 
 void EndProcess(uint8_t status) {
-  CurrentMachine().End(status);
+  sim::CurrentMachine().End(status);
 }

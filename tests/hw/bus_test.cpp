@@ -1,0 +1,94 @@
+// The bus's polling loop: a repeated LSR read while the transmitter is busy, waited out in one
+// step or read by read, sees THR empty at the same microsecond.
+#include "hw/bus.h"
+
+#include <gtest/gtest.h>
+
+#include "comport/uart_registers.h"
+#include "hw/line_format.h"
+
+namespace {
+
+constexpr uint16_t kBase = 0x03F8;
+constexpr uint8_t kLcr7E1 = 0x1A;
+constexpr uint16_t kDivisor9600 = 12;
+
+struct PolledBus {
+  hw::Clock clock;
+  hw::Pic8259 pic;
+  hw::Uart8250 uart{&clock};
+  hw::Bus bus{clock, pic};
+
+  explicit PolledBus(bool polls_wait) {
+    bus.AttachUart(kBase, uart, 4);
+    bus.polls_wait = polls_wait;
+    bus.run_due = [this] {
+      uart.RunUntil(clock.now_us);
+      bus.due_us = uart.NextEventUs();
+    };
+    bus.Out(kBase + UartLcr, static_cast<uint8_t>(kLcr7E1 | LcrDlab));
+    bus.Out(kBase + UartDll, static_cast<uint8_t>(kDivisor9600));
+    bus.Out(kBase + UartDlm, 0);
+    bus.Out(kBase + UartLcr, kLcr7E1);
+  }
+};
+
+struct Poll {
+  uint64_t start_us;   // the first character's start bit
+  uint64_t seen_us;    // start of the read that first showed THRE
+  uint64_t end_us;     // the clock after that read
+  uint64_t reads = 0;  // calls to In
+};
+
+// Two characters back to back, then LSR polled until the second has left THR. With
+// `end_poll`, something else happens between the reads, so they are no polling loop.
+Poll SendTwoAndPoll(PolledBus& p, bool end_poll) {
+  Poll poll{};
+  poll.start_us = p.clock.now_us;
+  p.bus.Out(kBase + UartThr, 'A');
+  p.bus.Out(kBase + UartThr, 'B');
+  for (;;) {
+    poll.seen_us = p.clock.now_us;
+    ++poll.reads;
+    const uint8_t lsr = p.bus.In(kBase + UartLsr);
+    if ((lsr & LsrThre) != 0) break;
+    if (end_poll) p.bus.EndPoll();
+  }
+  poll.end_us = p.clock.now_us;
+  return poll;
+}
+
+TEST(BusPoll, WaitingOnTheBusSeesTheChangeAtTheSameMicrosecondAsReadByRead) {
+  const uint64_t char_us = hw::LineFormat::FromLcr(kLcr7E1, kDivisor9600).CharUs();
+  PolledBus slow(false);
+  PolledBus fast(true);
+  const Poll by_read = SendTwoAndPoll(slow, false);
+  const Poll waited = SendTwoAndPoll(fast, false);
+  EXPECT_EQ(by_read.seen_us, by_read.start_us + char_us);
+  EXPECT_EQ(by_read.reads, char_us - 1);  // one per cycle from the end of the two writes
+  EXPECT_EQ(waited.seen_us, by_read.seen_us);
+  EXPECT_EQ(waited.end_us, by_read.end_us);
+  EXPECT_EQ(waited.reads, 3u);  // the first read, the wait, the read that sees THRE
+  // The second character follows at once in both.
+  EXPECT_EQ(fast.uart.NextEventUs(), slow.uart.NextEventUs());
+}
+
+TEST(BusPoll, ReadsWithSomethingBetweenThemOrATraceGoReadByRead) {
+  PolledBus slow(false);
+  const Poll by_read = SendTwoAndPoll(slow, false);
+
+  PolledBus interrupted(true);
+  const Poll with_calls = SendTwoAndPoll(interrupted, true);
+  EXPECT_EQ(with_calls.reads, by_read.reads);
+  EXPECT_EQ(with_calls.end_us, by_read.end_us);
+
+  PolledBus traced(true);
+  traced.bus.trace.enabled = true;
+  const Poll with_trace = SendTwoAndPoll(traced, false);
+  EXPECT_EQ(with_trace.reads, by_read.reads);
+  EXPECT_EQ(with_trace.end_us, by_read.end_us);
+  ASSERT_EQ(traced.bus.trace.accesses.size(), 2 + by_read.reads);  // the writes, every read
+  EXPECT_EQ(traced.bus.trace.accesses.back().t_us, by_read.seen_us);
+}
+
+}  // namespace
