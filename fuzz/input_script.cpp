@@ -5,13 +5,20 @@
 #include "checked_run.h"
 
 namespace fuzz {
+namespace {
+
+// Just over a ring's worth, so that a flood can still wrap it; each arrival is an interrupt,
+// and longer floods only slow the search.
+constexpr size_t kMaxFuzzArrivals = 9000;
+
+}  // namespace
 
 std::vector<sim::Arrival> DecodeInput(const uint8_t* data, size_t size) {
   const soak::Timeline& when = soak::SilentTimeline();
   std::vector<sim::Arrival> out;
   uint64_t previous_end = when.open_us;
   size_t at = 0;
-  while (at + 5 <= size && out.size() < soak::kMaxArrivals) {
+  while (at + 5 <= size && out.size() < kMaxFuzzArrivals) {
     const uint8_t anchor = data[at];
     const auto offset = static_cast<uint16_t>(data[at + 1] | data[at + 2] << 8);
     const uint8_t spacing_code = data[at + 3];
@@ -47,7 +54,7 @@ std::vector<sim::Arrival> DecodeInput(const uint8_t* data, size_t size) {
     const bool flood = (anchor & 8) != 0;
     const size_t total = flood ? count * 64 * count : count;
     const auto errors = static_cast<uint8_t>(anchor >> 4 << 1);  // OE PE FE BI bits of LSR
-    for (size_t i = 0; i < total && out.size() < soak::kMaxArrivals; ++i) {
+    for (size_t i = 0; i < total && out.size() < kMaxFuzzArrivals; ++i) {
       out.push_back({start + i * spacing, chars[i % count], errors});
     }
     previous_end = out.back().t_us + spacing;

@@ -26,7 +26,7 @@ SEEDS = {
     "across_the_drain": segment(3, 32768 - 25000, 0, REPLY),
     "after_the_drain": segment(4, 2000, 0, REPLY),
     "escapes": segment(2, 100, 0, b"\x1b]0;x\x07\x1b[2J\\\x7f\xff\x80:01030C04D2\r\n"),
-    # 60 000 bytes 4 us apart from just after ComOpen: the ring wraps seven times.
+    # 9 000 bytes 4 us apart from just after ComOpen: the ring wraps once.
     "flood": segment(0, 0, 1, bytes(range(0x30, 0x70)), flood=True),
     "line_errors": segment(2, 100, 2, REPLY, errors=0xF),
 }

@@ -21,12 +21,12 @@ fuzzer=$build/fuzz/dt510_fuzz_run
 log=$build/fuzz.log
 
 # Runs for `seconds`, then on until `min_runs` executions if the time was not enough.
-"$fuzzer" -max_total_time="$seconds" -max_len=4096 -timeout=10 -rss_limit_mb=4096 \
+"$fuzzer" -max_total_time="$seconds" -max_len=1024 -timeout=10 -rss_limit_mb=4096 \
   -print_final_stats=1 -artifact_prefix="$build/" "$@" \
   "$build/corpus" fuzz/corpus 2>&1 | tee "$log"
 done_runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)
 if [[ ${done_runs:-0} -lt $min_runs ]]; then
-  "$fuzzer" -runs=$((min_runs - done_runs)) -max_len=4096 -timeout=10 -rss_limit_mb=4096 \
+  "$fuzzer" -runs=$((min_runs - done_runs)) -max_len=1024 -timeout=10 -rss_limit_mb=4096 \
     -print_final_stats=1 -artifact_prefix="$build/" "$build/corpus" fuzz/corpus 2>&1 |
     tee "$log.more"
   more=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log.more" | tail -1)
