@@ -99,5 +99,5 @@ void ComStartup() {
   RxHead.store(0);
   RxTail.store(0);
   RxGotByte = 0;
-  for (uint16_t i = 0; i < RxBufferSize; ++i) RxBuffer[i] = 0;
+  for (uint16_t i = 0; i < RxBufferSize; ++i) RxBuffer[i].store(0, std::memory_order_relaxed);
 }

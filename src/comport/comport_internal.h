@@ -22,11 +22,13 @@ extern bool ComIsOpen;
 extern IntVector SavedIrqVector;
 
 // The receive ring. Only the handler writes RxHead and the slots; only the reader writes
-// RxTail. A slot is written before the new head is published, so no lock is needed.
+// RxTail. A slot is written before the new head is published, so no lock is needed. The
+// slots are atomic bytes too: a reader that falls a whole ring behind reads a slot that the
+// handler is overwriting, which loses the old byte, as the ring allows, but must not be a race.
 extern std::atomic<uint16_t> RxHead;
 extern std::atomic<uint16_t> RxTail;
 extern uint8_t RxGotByte;
-extern uint8_t RxBuffer[RxBufferSize];
+extern std::atomic<uint8_t> RxBuffer[RxBufferSize];
 
 void ComReceiveHandler();
 uint8_t ComReadByte();

@@ -27,9 +27,9 @@ TEST_F(ReceiveRing, BytesWrapFromSlot8191ToSlot0InArrivalOrder) {
   RxTail.store(8190);
   pc.m.ArriveText("abc", Now() + 1000);
   EXPECT_EQ(AsString(ComReceiveString()), "abc");
-  EXPECT_EQ(RxBuffer[8190], 'a');
-  EXPECT_EQ(RxBuffer[8191], 'b');
-  EXPECT_EQ(RxBuffer[0], 'c');
+  EXPECT_EQ(RxBuffer[8190].load(), 'a');
+  EXPECT_EQ(RxBuffer[8191].load(), 'b');
+  EXPECT_EQ(RxBuffer[0].load(), 'c');
   EXPECT_EQ(RxTail.load(), 1);
   EXPECT_EQ(RxHead.load(), 1);
   EXPECT_EQ(pc.m.interrupts_taken, 3u);
