@@ -21,3 +21,6 @@ scripts/ci-tsan.sh
 
 stage "valgrind memcheck over every way a run ends"
 scripts/ci-valgrind.sh
+
+stage "run fuzzer (60 s) and the 200 000-run soak against the oracle"
+scripts/ci-fuzz.sh
