@@ -110,11 +110,10 @@ int ClaimUart(uint16_t port_address, std::unique_lock<std::mutex>& lock) {
   if (port.claimed) return index;
   port.claimed = true;
   std::string error;
-  if (!port.tty.Open(ComDevices[index].path, error)) {
+  if (!port.tty.Open(ComDevices[index].path, error) || !StartReception(index, port.tty, error)) {
     lock.unlock();
     DeviceFailed(index, error);
   }
-  StartReception(index, port.tty);
   return index;
 }
 

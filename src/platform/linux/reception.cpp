@@ -6,9 +6,11 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
 #include <unistd.h>
 
-#include <thread>
+#include <cstring>
+#include <string>
 #include <vector>
 
 #include "platform/linux/host_tty.h"
@@ -18,8 +20,12 @@ namespace linux_pc {
 
 namespace {
 
+// A plain pthread: its start takes no heap state that the thread would free, so the thread
+// never touches malloc and glibc gives it no arena of its own.
 struct Reception {
-  std::thread thread;
+  int uart = 0;
+  int fd = -1;
+  pthread_t thread{};
   int stop_pipe[2] = {-1, -1};
 };
 
@@ -54,16 +60,32 @@ void Receive(int uart, int fd, int stop_fd) {
   }
 }
 
+void* RunReception(void* context) {
+  const auto* reception = static_cast<const Reception*>(context);
+  Receive(reception->uart, reception->fd, reception->stop_pipe[0]);
+  return nullptr;
+}
+
 }  // namespace
 
-void StartReception(int uart, const HostTty& tty) {
+bool StartReception(int uart, const HostTty& tty, std::string& error) {
   auto* reception = new Reception;
+  reception->uart = uart;
+  reception->fd = tty.Fd();
   if (pipe2(reception->stop_pipe, O_CLOEXEC) != 0) {
+    error = std::string("cannot start reception: ") + std::strerror(errno);
     delete reception;
-    return;
+    return false;
   }
-  reception->thread = std::thread(Receive, uart, tty.Fd(), reception->stop_pipe[0]);
+  if (const int failed = pthread_create(&reception->thread, nullptr, RunReception, reception)) {
+    error = std::string("cannot start reception: ") + std::strerror(failed);
+    close(reception->stop_pipe[0]);
+    close(reception->stop_pipe[1]);
+    delete reception;
+    return false;
+  }
   receptions.push_back(reception);
+  return true;
 }
 
 void StopReception() {
@@ -75,7 +97,7 @@ void StopReception() {
   for (Reception* reception : receptions) {
     const char byte = 1;
     [[maybe_unused]] const ssize_t ignored = write(reception->stop_pipe[1], &byte, 1);
-    reception->thread.join();
+    pthread_join(reception->thread, nullptr);
     close(reception->stop_pipe[0]);
     close(reception->stop_pipe[1]);
     delete reception;

@@ -2,12 +2,15 @@
 // and runs the receive interrupt for each.
 #pragma once
 
+#include <string>
+
 namespace linux_pc {
 
 class HostTty;
 
-// Starts reception of `tty` into UART number `uart` (its index in ComDevices).
-void StartReception(int uart, const HostTty& tty);
+// Starts reception of `tty` into UART number `uart` (its index in ComDevices). Without a
+// thread nothing would arrive: false, with the reason in `error`, when none can be started.
+bool StartReception(int uart, const HostTty& tty, std::string& error);
 // Stops and joins every reception thread.
 void StopReception();
 
