@@ -2,30 +2,21 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <string>
 
 #include "common/decimal.h"
+#include "oracle.h"
 
 namespace {
+
+// The oracle's exact rational arithmetic, independent of the floating-point conversions.
+std::string Exact(oracle::Quantity quantity, int32_t raw) {
+  return oracle::EngineeringText(quantity, static_cast<int16_t>(raw));
+}
 
 std::string Printed(double v) {
   char buf[Fixed2TextMax];
   return std::string(buf, FormatFixed2(v, buf));
-}
-
-// raw * scale_num / (scale_den * 32767) in hundredths, rounded half away from zero, by
-// integer arithmetic alone.
-std::string Exact(int32_t raw, int64_t scale_num, int64_t scale_den) {
-  const int64_t num = std::llabs(raw) * scale_num * 100;
-  const int64_t den = scale_den * 32767;
-  int64_t hundredths = num / den;
-  if (2 * (num % den) >= den) ++hundredths;
-  std::string text = raw < 0 ? "-" : "";
-  text += std::to_string(hundredths / 100) + ".";
-  text += static_cast<char>('0' + hundredths % 100 / 10);
-  text += static_cast<char>('0' + hundredths % 10);
-  return text;
 }
 
 TEST(Conversions, EveryRawValuePrintsTheExactlyRoundedResult) {
@@ -34,10 +25,10 @@ TEST(Conversions, EveryRawValuePrintsTheExactlyRoundedResult) {
     const struct {
       double value;
       std::string expected;
-    } lines[] = {{ToPower(raw), Exact(raw, 3000, 1)},
-                 {ToVoltage(raw), Exact(raw, 3677, 10)},
-                 {ToCurrent(raw), Exact(raw, 816, 100)},
-                 {ToCosFi(static_cast<int16_t>(raw)), Exact(raw, 1, 1)}};
+    } lines[] = {{ToPower(raw), Exact(oracle::Quantity::kPower, raw)},
+                 {ToVoltage(raw), Exact(oracle::Quantity::kVoltage, raw)},
+                 {ToCurrent(raw), Exact(oracle::Quantity::kCurrent, raw)},
+                 {ToCosFi(static_cast<int16_t>(raw)), Exact(oracle::Quantity::kCosFi, raw)}};
     for (const auto& line : lines) {
       if (Printed(line.value) != line.expected && ++mismatches < 10) {
         ADD_FAILURE() << "raw " << raw << ": " << Printed(line.value) << " != " << line.expected;
