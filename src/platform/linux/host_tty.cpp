@@ -157,6 +157,9 @@ bool HostTty::Open(const std::string& path, std::string& error) {
   tcflush(fd, TCIOFLUSH);
   fd_ = fd;
   break_on_ = false;
+  format_ = NoFormat;
+  divisor_ = 0;
+  is_pty_ = IsPseudoTerminal();
   return true;
 }
 
@@ -179,6 +182,22 @@ bool HostTty::IsPseudoTerminal() const {
 bool HostTty::ApplyLineControl(uint8_t lcr, std::string& error) {
   if (fd_ < 0) return true;
   const tcflag_t wanted = FormatOf(lcr);
+  if (wanted != format_ && !ApplyFormat(wanted, error)) return false;
+  const bool want_break = (lcr & LcrBreak) != 0;
+  if (want_break != break_on_) {
+    if (ioctl(fd_, want_break ? TIOCSBRK : TIOCCBRK) != 0 && errno != ENOTTY && errno != EINVAL &&
+        !is_pty_) {
+      error = Reason("cannot change the break state");
+      return false;
+    }
+    break_on_ = want_break;
+  }
+  return true;
+}
+
+// Once the tty has taken a format (or, being a pty, tolerated it), the same format again
+// costs no calls: the driver keeps what it took, and the lock keeps other programs off.
+bool HostTty::ApplyFormat(tcflag_t wanted, std::string& error) {
   termios tio{};
   if (tcgetattr(fd_, &tio) != 0) {
     error = Reason("cannot read the line settings");
@@ -191,28 +210,23 @@ bool HostTty::ApplyLineControl(uint8_t lcr, std::string& error) {
     const int set_errno = errno;
     termios took{};
     tcgetattr(fd_, &took);
-    if ((took.c_cflag & FormatFlags) != wanted && !IsPseudoTerminal()) {
+    if ((took.c_cflag & FormatFlags) != wanted && !is_pty_) {
       errno = set ? EINVAL : set_errno;
       error = Reason("the device does not take the line format");
       return false;
     }
   }
-  const bool want_break = (lcr & LcrBreak) != 0;
-  if (want_break != break_on_) {
-    if (ioctl(fd_, want_break ? TIOCSBRK : TIOCCBRK) != 0 && errno != ENOTTY && errno != EINVAL &&
-        !IsPseudoTerminal()) {
-      error = Reason("cannot change the break state");
-      return false;
-    }
-    break_on_ = want_break;
-  }
+  format_ = wanted;
   return true;
 }
 
 bool HostTty::ApplyDivisor(uint16_t divisor, std::string& error) {
-  if (fd_ < 0 || divisor == 0) return true;
+  if (fd_ < 0 || divisor == 0 || divisor == divisor_) return true;
   const uint32_t baud = UartBaseRate / divisor;
-  if (ReadSpeed(fd_) == baud) return true;
+  if (ReadSpeed(fd_) == baud) {
+    divisor_ = divisor;
+    return true;
+  }
   bool set = false;
   if (const speed_t speed = StandardSpeed(baud); speed != B0) {
     termios tio{};
@@ -226,6 +240,7 @@ bool HostTty::ApplyDivisor(uint16_t divisor, std::string& error) {
     error = "cannot set " + std::to_string(baud) + " bit/s: " + std::strerror(errno);
     return false;
   }
+  divisor_ = divisor;
   return true;
 }
 

@@ -2,6 +2,8 @@
 // bit rate and modem lines, and carries the bytes.
 #pragma once
 
+#include <termios.h>
+
 #include <cstdint>
 #include <string>
 
@@ -33,9 +35,16 @@ class HostTty {
 
  private:
   bool IsPseudoTerminal() const;
+  bool ApplyFormat(tcflag_t wanted, std::string& error);
+
+  // No termios format has every bit set: nothing taken yet.
+  static constexpr tcflag_t NoFormat = ~tcflag_t{0};
 
   int fd_ = -1;
+  bool is_pty_ = false;
   bool break_on_ = false;
+  tcflag_t format_ = NoFormat;  // the format flags the tty took or, as a pty, tolerated
+  uint16_t divisor_ = 0;        // the divisor whose speed the tty runs at; 0: not set yet
 };
 
 }  // namespace linux_pc
