@@ -19,6 +19,8 @@ namespace {
 
 constexpr double StartTimeoutS = 10;
 constexpr double RunTimeoutS = 30;
+// The pymodbus slave's status when Debian's python3-pymodbus is not there.
+constexpr int SkipStatus = 77;
 
 const std::string Banner =
     "Get measured data from old DATCON DT510 power meter device:\r\n"
@@ -27,6 +29,24 @@ const std::string Banner =
     "- request:  :01030064000692\r\n";
 
 const std::string WorkedExampleReply = ":01030C04D2FF9C00007FFF800000C8B9";
+
+// The report of the worked example's reply, after the banner.
+const std::string WorkedExampleReport = "- response: " + WorkedExampleReply +
+                                        "\r\n"
+                                        "- raw values:\r\n"
+                                        "  Register #40101: 1234\r\n"
+                                        "  Register #40102: -100\r\n"
+                                        "  Register #40103: 0\r\n"
+                                        "  Register #40104: 32767\r\n"
+                                        "  Register #40105: -32768\r\n"
+                                        "  Register #40106: 200\r\n"
+                                        "- real values:\r\n"
+                                        "  P:     112.98 W\r\n"
+                                        "  Q:     -9.16 VAr\r\n"
+                                        "  S:     0.00 VA\r\n"
+                                        "  Urms:  367.70 V\r\n"
+                                        "  Irms:  -8.16 A\r\n"
+                                        "  cosFi: 0.01\r\n";
 
 const std::string ZeroValues =
     "- raw values:\r\n"
@@ -87,22 +107,7 @@ TEST_F(MeasurementPty, WorkedExampleByteForByte) {
   StartMeter({"--values", "1234,-100,0,32767,-32768,200"});
   ChildProcess reader({DT510_PTY_TEST});
   const Exit end = reader.Wait(RunTimeoutS);
-  EXPECT_EQ(reader.Stdout(), Banner + "- response: " + WorkedExampleReply +
-                                 "\r\n"
-                                 "- raw values:\r\n"
-                                 "  Register #40101: 1234\r\n"
-                                 "  Register #40102: -100\r\n"
-                                 "  Register #40103: 0\r\n"
-                                 "  Register #40104: 32767\r\n"
-                                 "  Register #40105: -32768\r\n"
-                                 "  Register #40106: 200\r\n"
-                                 "- real values:\r\n"
-                                 "  P:     112.98 W\r\n"
-                                 "  Q:     -9.16 VAr\r\n"
-                                 "  S:     0.00 VA\r\n"
-                                 "  Urms:  367.70 V\r\n"
-                                 "  Irms:  -8.16 A\r\n"
-                                 "  cosFi: 0.01\r\n");
+  EXPECT_EQ(reader.Stdout(), Banner + WorkedExampleReport);
   EXPECT_TRUE(end.exited);
   EXPECT_EQ(end.status, ExitOk);
   EXPECT_EQ(reader.Stderr(), "");
@@ -248,6 +253,57 @@ TEST_F(MeasurementPty, DeviceVanishingDuringTheWait) {
   EXPECT_EQ(reader.Stdout(), Banner + "- response: \r\n" + ZeroValues);
   // A spinning reception thread would burn the rest of the wait; a sleeping one a few ms.
   EXPECT_LT(end.cpu_s, 0.25);
+}
+
+// A Modbus ASCII slave that is not our own meter: pymodbus's serial server, on the far pty of
+// a pair that socat joins to dt510's. Its reply to the worked example's registers must be the
+// worked example's, and the report the same byte for byte.
+class ForeignSlave : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    for (auto* child : {&slave_, &socat_}) {
+      if (!*child) continue;
+      (*child)->Signal(SIGTERM);
+      (*child)->Wait(StartTimeoutS);
+    }
+    unlink(DT510_PTY_PATH);
+    unlink(DT510_INTEROP_SLAVE_PATH);
+  }
+
+  static bool AppearsWithin(const char* path, double timeout_s) {
+    for (double waited = 0; waited < timeout_s; waited += 0.05) {
+      if (access(path, F_OK) == 0) return true;
+      usleep(50000);
+    }
+    return false;
+  }
+
+  std::unique_ptr<ChildProcess> socat_;
+  std::unique_ptr<ChildProcess> slave_;
+};
+
+TEST_F(ForeignSlave, PymodbusAsciiSlaveAnswersTheWorkedExample) {
+  if (std::string(DT510_SOCAT).empty()) GTEST_SKIP() << "socat is not installed";
+  socat_ = std::make_unique<ChildProcess>(
+      std::vector<std::string>{DT510_SOCAT, "pty,raw,echo=0,link=" DT510_PTY_PATH,
+                               "pty,raw,echo=0,link=" DT510_INTEROP_SLAVE_PATH});
+  ASSERT_TRUE(AppearsWithin(DT510_PTY_PATH, StartTimeoutS) &&
+              AppearsWithin(DT510_INTEROP_SLAVE_PATH, StartTimeoutS))
+      << socat_->Stderr();
+  slave_ = std::make_unique<ChildProcess>(
+      std::vector<std::string>{DT510_MODBUS_ASCII_SLAVE, DT510_INTEROP_SLAVE_PATH, "1", "100",
+                               "1234", "-100", "0", "32767", "-32768", "200"});
+  if (!slave_->WaitForStdoutLines(1, StartTimeoutS)) {
+    const Exit end = slave_->Wait(StartTimeoutS);
+    if (end.exited && end.status == SkipStatus) GTEST_SKIP() << slave_->Stderr();
+    FAIL() << "the pymodbus slave did not start: " << slave_->Stderr();
+  }
+  ChildProcess reader({DT510_PTY_TEST});
+  const Exit end = reader.Wait(RunTimeoutS);
+  EXPECT_TRUE(end.exited);
+  EXPECT_EQ(end.status, ExitOk);
+  EXPECT_EQ(reader.Stdout(), Banner + WorkedExampleReport);
+  EXPECT_EQ(reader.Stderr(), "");
 }
 
 }  // namespace
