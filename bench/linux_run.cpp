@@ -70,8 +70,8 @@ int main(int argc, char** argv) {
   const int runs = argc > 4 ? std::atoi(argv[4]) : 21;
   int ready[2];
   if (pipe(ready) != 0) return 1;
-  const pid_t meter = Spawn({argv[2], "--pty", argv[3], "--values", "1234,-100,0,32767,-32768,200"},
-                            ready[1]);
+  const pid_t meter =
+      Spawn({argv[2], "--pty", argv[3], "--values", "1234,-100,0,32767,-32768,200"}, ready[1]);
   close(ready[1]);
   char line[256];
   if (read(ready[0], line, sizeof line) <= 0) {
