@@ -5,7 +5,7 @@ export DEBIAN_FRONTEND=noninteractive
 packages=(
   build-essential cmake ninja-build g++ g++-multilib
   libgtest-dev libgmock-dev libbenchmark-dev
-  clang-14 libclang-rt-14-dev valgrind
+  clang clang-14 libclang-rt-14-dev valgrind
   dosbox socat python3-pymodbus python3-serial python3-serial-asyncio
 )
 if ! dpkg -s "${packages[@]}" >/dev/null 2>&1; then
