@@ -13,6 +13,7 @@
 
 #include "child_process.h"
 #include "common/exit_status.h"
+#include "expected_reports.h"
 
 namespace linux_test {
 namespace {
@@ -22,47 +23,9 @@ constexpr double RunTimeoutS = 30;
 // The pymodbus slave's status when Debian's python3-pymodbus is not there.
 constexpr int SkipStatus = 77;
 
-const std::string Banner =
-    "Get measured data from old DATCON DT510 power meter device:\r\n"
-    "- RS-232:   COM1, 9600 bps, 7E1\r\n"
-    "- ModBUS:   SlaveID: 1, Holding registers: 100-105\r\n"
-    "- request:  :01030064000692\r\n";
-
-const std::string WorkedExampleReply = ":01030C04D2FF9C00007FFF800000C8B9";
-
-// The report of the worked example's reply, after the banner.
-const std::string WorkedExampleReport = "- response: " + WorkedExampleReply +
-                                        "\r\n"
-                                        "- raw values:\r\n"
-                                        "  Register #40101: 1234\r\n"
-                                        "  Register #40102: -100\r\n"
-                                        "  Register #40103: 0\r\n"
-                                        "  Register #40104: 32767\r\n"
-                                        "  Register #40105: -32768\r\n"
-                                        "  Register #40106: 200\r\n"
-                                        "- real values:\r\n"
-                                        "  P:     112.98 W\r\n"
-                                        "  Q:     -9.16 VAr\r\n"
-                                        "  S:     0.00 VA\r\n"
-                                        "  Urms:  367.70 V\r\n"
-                                        "  Irms:  -8.16 A\r\n"
-                                        "  cosFi: 0.01\r\n";
-
-const std::string ZeroValues =
-    "- raw values:\r\n"
-    "  Register #40101: 0\r\n"
-    "  Register #40102: 0\r\n"
-    "  Register #40103: 0\r\n"
-    "  Register #40104: 0\r\n"
-    "  Register #40105: 0\r\n"
-    "  Register #40106: 0\r\n"
-    "- real values:\r\n"
-    "  P:     0.00 W\r\n"
-    "  Q:     0.00 VAr\r\n"
-    "  S:     0.00 VA\r\n"
-    "  Urms:  0.00 V\r\n"
-    "  Irms:  0.00 A\r\n"
-    "  cosFi: 0.00\r\n";
+using fixtures::kReportHead;
+using fixtures::kWorkedExampleReply;
+using fixtures::kZeroValues;
 
 // The text of the line that starts with `label`, without its CR LF; npos-safe.
 std::string LineAfter(const std::string& text, const std::string& label) {
@@ -107,7 +70,7 @@ TEST_F(MeasurementPty, WorkedExampleByteForByte) {
   StartMeter({"--values", "1234,-100,0,32767,-32768,200"});
   ChildProcess reader({DT510_PTY_TEST});
   const Exit end = reader.Wait(RunTimeoutS);
-  EXPECT_EQ(reader.Stdout(), Banner + WorkedExampleReport);
+  EXPECT_EQ(reader.Stdout(), fixtures::kWorkedExampleReport);
   EXPECT_TRUE(end.exited);
   EXPECT_EQ(end.status, ExitOk);
   EXPECT_EQ(reader.Stderr(), "");
@@ -127,9 +90,10 @@ TEST_P(MeterFaults, ReportsWhatArrived) {
   const Exit end = reader.Wait(RunTimeoutS);
   EXPECT_TRUE(end.exited);
   EXPECT_EQ(end.status, ExitOk);
-  EXPECT_EQ(reader.Stdout().substr(0, Banner.size()), Banner);
+  EXPECT_EQ(reader.Stdout().substr(0, kReportHead.size()), kReportHead);
   if (GetParam().response != nullptr) {
-    EXPECT_EQ(reader.Stdout(), Banner + "- response: " + GetParam().response + "\r\n" + ZeroValues);
+    EXPECT_EQ(reader.Stdout(),
+              kReportHead + "- response: " + GetParam().response + "\r\n" + kZeroValues);
   }
 }
 
@@ -146,8 +110,8 @@ TEST_F(MeasurementPty, LateReplyIsCutByTheWait) {
   const Exit end = reader.Wait(RunTimeoutS);
   EXPECT_EQ(end.status, ExitOk);
   const std::string response = LineAfter(reader.Stdout(), "- response: ");
-  EXPECT_LT(response.size(), WorkedExampleReply.size());
-  EXPECT_EQ(WorkedExampleReply.substr(0, response.size()), response);
+  EXPECT_LT(response.size(), kWorkedExampleReply.size());
+  EXPECT_EQ(kWorkedExampleReply.substr(0, response.size()), response);
 }
 
 TEST_F(MeasurementPty, FloodFillsTheEchoLineAndNoMore) {
@@ -156,7 +120,7 @@ TEST_F(MeasurementPty, FloodFillsTheEchoLineAndNoMore) {
   const Exit end = reader.Wait(RunTimeoutS);
   EXPECT_EQ(end.status, ExitOk);
   std::string cycle;
-  for (int i = 0; i < 20; ++i) cycle += WorkedExampleReply + "\\x0D\\x0A";
+  for (int i = 0; i < 20; ++i) cycle += kWorkedExampleReply + "\\x0D\\x0A";
   const std::string line = "- response: " + LineAfter(reader.Stdout(), "- response: ");
   EXPECT_EQ(line.size(), 255u);
   EXPECT_EQ(line, ("- response: " + cycle).substr(0, 255));
@@ -168,7 +132,7 @@ TEST_F(MeasurementPty, DeviceMissingIsAnErrorNotZeros) {
   const Exit end = reader.Wait(RunTimeoutS);
   EXPECT_TRUE(end.exited);
   EXPECT_EQ(end.status, ExitDeviceFailed);
-  EXPECT_EQ(reader.Stdout(), Banner.substr(0, Banner.find("- request:")));
+  EXPECT_EQ(reader.Stdout(), kReportHead.substr(0, kReportHead.find("- request:")));
   const std::string& error = reader.Stderr();
   EXPECT_NE(error.find("COM1"), std::string::npos) << error;
   EXPECT_NE(error.find(DT510_PTY_PATH), std::string::npos) << error;
@@ -250,7 +214,7 @@ TEST_F(MeasurementPty, DeviceVanishingDuringTheWait) {
   unlink(DT510_PTY_PATH);
   const Exit end = reader.Wait(RunTimeoutS);
   EXPECT_EQ(end.status, ExitOk);
-  EXPECT_EQ(reader.Stdout(), Banner + "- response: \r\n" + ZeroValues);
+  EXPECT_EQ(reader.Stdout(), fixtures::kSilentMeterReport);
   // A spinning reception thread would burn the rest of the wait; a sleeping one a few ms.
   EXPECT_LT(end.cpu_s, 0.25);
 }
@@ -302,7 +266,7 @@ TEST_F(ForeignSlave, PymodbusAsciiSlaveAnswersTheWorkedExample) {
   const Exit end = reader.Wait(RunTimeoutS);
   EXPECT_TRUE(end.exited);
   EXPECT_EQ(end.status, ExitOk);
-  EXPECT_EQ(reader.Stdout(), Banner + WorkedExampleReport);
+  EXPECT_EQ(reader.Stdout(), fixtures::kWorkedExampleReport);
   EXPECT_EQ(reader.Stderr(), "");
 }
 

@@ -29,13 +29,13 @@ ToolRun RunTool(const std::string& args) {
 
 TEST(Dt510SimTool, WorkedExampleOnStdoutByteForByte) {
   const ToolRun run = RunTool("--values 1234,-100,0,32767,-32768,200");
-  EXPECT_EQ(run.out, kWorkedExampleReport);
+  EXPECT_EQ(run.out, fixtures::kWorkedExampleReport);
   EXPECT_EQ(run.status, 0);
 }
 
 TEST(Dt510SimTool, ScenarioAndHelp) {
   const ToolRun silent = RunTool("--scenario silent --values 0,0,0,0,0,0");
-  EXPECT_EQ(silent.out, kSilentMeterReport);
+  EXPECT_EQ(silent.out, fixtures::kSilentMeterReport);
   EXPECT_EQ(silent.status, 0);
   const ToolRun help = RunTool("--help");
   EXPECT_EQ(help.out.rfind("usage: dt510-sim", 0), 0u);

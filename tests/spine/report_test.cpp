@@ -63,7 +63,7 @@ int16_t FieldValue(const std::string& field) {
 
 TEST(Report, WorkedExampleByteForByte) {
   const sim::RunResult r = sim::RunProgram(WorkedExample());
-  EXPECT_EQ(r.console, kWorkedExampleReport);
+  EXPECT_EQ(r.console, fixtures::kWorkedExampleReport);
   EXPECT_EQ(r.status, ExitOk);
   EXPECT_EQ(r.far_end_received, kRequest);
   ExpectPortReleased(r);
@@ -74,7 +74,7 @@ TEST(Report, WorkedExampleByteForByte) {
 
 TEST(Report, SilentMeterListsZerosAndEndsNormally) {
   const sim::RunResult r = sim::RunProgram(WithMeter(meter::Scenario::kSilent));
-  EXPECT_EQ(r.console, kSilentMeterReport);
+  EXPECT_EQ(r.console, fixtures::kSilentMeterReport);
   EXPECT_EQ(r.status, ExitOk);
   EXPECT_EQ(r.far_end_received, kRequest);
   ExpectPortReleased(r);
@@ -149,7 +149,7 @@ TEST_P(ConsoleFails, ProgramEndsAtOnceWithTheFailureStatusAndThePortReleased) {
   const sim::RunResult r = sim::RunProgram(options);
   EXPECT_EQ(r.status, ExitConsoleFailed);
   // Every line before the failed one, and nothing after it.
-  const std::vector<std::string> full = Lines(kWorkedExampleReport);
+  const std::vector<std::string> full = Lines(fixtures::kWorkedExampleReport);
   const std::vector<std::string> written = Lines(r.console);
   EXPECT_EQ(written, std::vector<std::string>(full.begin(), full.begin() + c.line));
   EXPECT_EQ(r.far_end_received, c.request_sent ? kRequest : "");
