@@ -8,35 +8,11 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/linux/standard_speed.h"
 #include "tools/dt510-meter/lines.h"
 #include "tools/dt510-meter/serve.h"
 
 namespace meter_tool {
-
-namespace {
-
-speed_t StandardSpeed(uint32_t baud) {
-  switch (baud) {
-    case 1200:
-      return B1200;
-    case 2400:
-      return B2400;
-    case 4800:
-      return B4800;
-    case 19200:
-      return B19200;
-    case 38400:
-      return B38400;
-    case 57600:
-      return B57600;
-    case 115200:
-      return B115200;
-    default:
-      return B9600;
-  }
-}
-
-}  // namespace
 
 void SetRawLine(int fd, const meter::LineFormat& line) {
   termios tio{};
@@ -54,8 +30,8 @@ void SetRawLine(int fd, const meter::LineFormat& line) {
   tio.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF | IXANY | INPCK | ISTRIP | IGNPAR | PARMRK);
   tio.c_cc[VMIN] = 1;
   tio.c_cc[VTIME] = 0;
-  cfsetispeed(&tio, StandardSpeed(line.baud));
-  cfsetospeed(&tio, StandardSpeed(line.baud));
+  cfsetispeed(&tio, linux_pc::StandardSpeed(line.baud));
+  cfsetospeed(&tio, linux_pc::StandardSpeed(line.baud));
   // A pty refuses character sizes and parity on some kernels; it carries bytes all the same.
   if (tcsetattr(fd, TCSANOW, &tio) != 0) {
     tio.c_cflag = (tio.c_cflag & ~static_cast<tcflag_t>(CSIZE | PARENB | PARODD)) | CS8;
