@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <vector>
+
 namespace {
 
 class PrepareRegistersTest : public ::testing::Test {
@@ -42,9 +45,11 @@ TEST_F(PrepareRegistersTest, ClearsExactlyTheRequestedRange) {
 TEST_F(PrepareRegistersTest, ARangeRunningPastTheImageStopsAtItsEnd) {
   EXPECT_TRUE(PrepareRegisters(49990, 65535));
   EXPECT_EQ(Cleared(), 10);
+  const std::vector<int16_t> before(std::begin(Registers), std::end(Registers));
   SetRegister(50000, 1);
+  SetRegister(40000, 1);
+  EXPECT_EQ(std::vector<int16_t>(std::begin(Registers), std::end(Registers)), before);
   EXPECT_EQ(RegisterValue(50000), 0);
-  EXPECT_EQ(RegisterValue(40000), 0);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pthread.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -77,7 +78,16 @@ bool StartReception(int uart, const HostTty& tty, std::string& error) {
     delete reception;
     return false;
   }
-  if (const int failed = pthread_create(&reception->thread, nullptr, RunReception, reception)) {
+  // The thread inherits the stop signals blocked, so they reach the main flow, whose blocked
+  // write or wait they must interrupt.
+  sigset_t stop_signals, previous;
+  sigemptyset(&stop_signals);
+  sigaddset(&stop_signals, SIGINT);
+  sigaddset(&stop_signals, SIGTERM);
+  pthread_sigmask(SIG_BLOCK, &stop_signals, &previous);
+  const int failed = pthread_create(&reception->thread, nullptr, RunReception, reception);
+  pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+  if (failed != 0) {
     error = std::string("cannot start reception: ") + std::strerror(failed);
     close(reception->stop_pipe[0]);
     close(reception->stop_pipe[1]);
