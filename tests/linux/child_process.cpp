@@ -131,4 +131,12 @@ Exit ChildProcess::Wait(double timeout_s) {
   return result;
 }
 
+bool PathAppearsWithin(const char* path, double timeout_s) {
+  for (double waited = 0; waited < timeout_s; waited += 0.05) {
+    if (access(path, F_OK) == 0) return true;
+    usleep(50000);
+  }
+  return false;
+}
+
 }  // namespace linux_test

@@ -50,4 +50,7 @@ class ChildProcess {
   bool reaped_ = false;
 };
 
+// Waits until `path` exists; false when it has not appeared within `timeout_s`.
+bool PathAppearsWithin(const char* path, double timeout_s);
+
 }  // namespace linux_test

@@ -234,14 +234,6 @@ class ForeignSlave : public ::testing::Test {
     unlink(DT510_INTEROP_SLAVE_PATH);
   }
 
-  static bool AppearsWithin(const char* path, double timeout_s) {
-    for (double waited = 0; waited < timeout_s; waited += 0.05) {
-      if (access(path, F_OK) == 0) return true;
-      usleep(50000);
-    }
-    return false;
-  }
-
   std::unique_ptr<ChildProcess> socat_;
   std::unique_ptr<ChildProcess> slave_;
 };
@@ -251,8 +243,8 @@ TEST_F(ForeignSlave, PymodbusAsciiSlaveAnswersTheWorkedExample) {
   socat_ = std::make_unique<ChildProcess>(
       std::vector<std::string>{DT510_SOCAT, "pty,raw,echo=0,link=" DT510_PTY_PATH,
                                "pty,raw,echo=0,link=" DT510_INTEROP_SLAVE_PATH});
-  ASSERT_TRUE(AppearsWithin(DT510_PTY_PATH, StartTimeoutS) &&
-              AppearsWithin(DT510_INTEROP_SLAVE_PATH, StartTimeoutS))
+  ASSERT_TRUE(PathAppearsWithin(DT510_PTY_PATH, StartTimeoutS) &&
+              PathAppearsWithin(DT510_INTEROP_SLAVE_PATH, StartTimeoutS))
       << socat_->Stderr();
   slave_ = std::make_unique<ChildProcess>(
       std::vector<std::string>{DT510_MODBUS_ASCII_SLAVE, DT510_INTEROP_SLAVE_PATH, "1", "100",

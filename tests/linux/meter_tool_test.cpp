@@ -184,14 +184,6 @@ class MeterDevice : public ::testing::Test {
     unlink(DT510_METER_DEVICE_PATH);
   }
 
-  static bool AppearsWithin(const char* path, double timeout_s) {
-    for (double waited = 0; waited < timeout_s; waited += 0.05) {
-      if (access(path, F_OK) == 0) return true;
-      usleep(50000);
-    }
-    return false;
-  }
-
   std::unique_ptr<ChildProcess> socat_;
 };
 
@@ -200,8 +192,8 @@ TEST_F(MeterDevice, ServesAnExistingTtyUntilItGoesAway) {
   socat_ = std::make_unique<ChildProcess>(
       std::vector<std::string>{DT510_SOCAT, "pty,raw,echo=0,link=" DT510_PTY_PATH,
                                "pty,raw,echo=0,link=" DT510_METER_DEVICE_PATH});
-  ASSERT_TRUE(AppearsWithin(DT510_PTY_PATH, StartTimeoutS) &&
-              AppearsWithin(DT510_METER_DEVICE_PATH, StartTimeoutS))
+  ASSERT_TRUE(PathAppearsWithin(DT510_PTY_PATH, StartTimeoutS) &&
+              PathAppearsWithin(DT510_METER_DEVICE_PATH, StartTimeoutS))
       << socat_->Stderr();
   ChildProcess meter(MeterArgv(
       {"--device", DT510_METER_DEVICE_PATH, "--values", kWorkedExampleValues, "--timeout", "60"}));
