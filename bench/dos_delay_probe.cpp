@@ -1,11 +1,11 @@
 // DELAYPRB.COM: measures the platform's Delay inside DOS. It sends 'A' on COM1, waits
 // Delay(500) ten times, sends 'B', and prints the BIOS tick count that passed, so that the wait
 // is timed both by the host (the two bytes' arrival) and by the BIOS clock in the emulation.
-#include "common/decimal.h"
-#include "comport/comport.h"
-#include "comport/comport_internal.h"
-#include "comport/uart_registers.h"
-#include "platform/platform.h"
+#include "core/common/decimal.h"
+#include "core/comport/comport.h"
+#include "core/comport/comport_internal.h"
+#include "core/seam.h"
+#include "pc/serial_reg.h"
 
 namespace {
 
@@ -30,7 +30,7 @@ uint32_t BiosTicks() {
 
 // DOSBox forwards a byte some time after the UART has sent it; it must not end before that.
 void WaitSent() {
-  while ((PortIn(static_cast<uint16_t>(ComBase + UartLsr)) & LsrTemt) == 0) {
+  while ((PortIn(static_cast<uint16_t>(ComBase + UART_LSR)) & UART_LSR_TEMT) == 0) {
   }
   Delay(ForwardMs);
 }

@@ -1,6 +1,6 @@
 #include "hw/bus.h"
 
-#include "comport/pic_registers.h"
+#include "pc/pic_reg.h"
 
 namespace hw {
 
@@ -40,9 +40,9 @@ uint8_t Bus::InDevice(uint16_t port) {
   repeat_.uart = nullptr;
   uint8_t value = kOpenBus;
   const char* reg = "";
-  if ((port & kPicPortMask) == PicCommand) {
-    value = pic_.Read(static_cast<uint8_t>(port - PicCommand));
-    reg = port == PicCommand ? "PIC_CMD" : "PIC_IMR";
+  if ((port & kPicPortMask) == PIC_MASTER_CMD) {
+    value = pic_.Read(static_cast<uint8_t>(port - PIC_MASTER_CMD));
+    reg = port == PIC_MASTER_CMD ? "PIC_CMD" : "PIC_IMR";
   } else if (Slot* slot = Decode(port)) {
     const auto offset = static_cast<uint8_t>(port - slot->base);
     Uart8250& uart = *slot->uart;
@@ -61,9 +61,9 @@ void Bus::Out(uint16_t port, uint8_t value) {
   Catch();
   repeat_.uart = nullptr;
   const char* reg = "";
-  if ((port & kPicPortMask) == PicCommand) {
-    pic_.Write(static_cast<uint8_t>(port - PicCommand), value);
-    reg = port == PicCommand ? "PIC_CMD" : "PIC_IMR";
+  if ((port & kPicPortMask) == PIC_MASTER_CMD) {
+    pic_.Write(static_cast<uint8_t>(port - PIC_MASTER_CMD), value);
+    reg = port == PIC_MASTER_CMD ? "PIC_CMD" : "PIC_IMR";
   } else if (Slot* slot = Decode(port)) {
     const auto offset = static_cast<uint8_t>(port - slot->base);
     if (trace.enabled) reg = UartRegisterName(offset, slot->uart->Dlab(), true);

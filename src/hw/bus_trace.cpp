@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "comport/uart_registers.h"
+#include "pc/serial_reg.h"
 
 namespace hw {
 
@@ -13,19 +13,19 @@ bool Access::operator==(const Access& other) const {
 
 const char* UartRegisterName(uint8_t offset, bool dlab, bool write) {
   switch (offset & 7u) {
-    case UartRbr:
+    case UART_RX:
       return dlab ? "DLL" : write ? "THR" : "RBR";
-    case UartIer:
+    case UART_IER:
       return dlab ? "DLM" : "IER";
-    case UartIir:
+    case UART_IIR:
       return "IIR";
-    case UartLcr:
+    case UART_LCR:
       return "LCR";
-    case UartMcr:
+    case UART_MCR:
       return "MCR";
-    case UartLsr:
+    case UART_LSR:
       return "LSR";
-    case UartMsr:
+    case UART_MSR:
       return "MSR";
     default:
       return "SCR";

@@ -24,6 +24,9 @@ struct LineFormat {
 
   bool operator==(const LineFormat&) const = default;
 
+  // The bit rate of the PC's UART clock divided by the divisor, in whole bit/s.
+  uint32_t BitRate() const;
+
   uint64_t BitUnits() const { return uint64_t{divisor} * 1250; }
   // Start bit, data bits and parity bit: the slots that a receiver samples before the stop bit.
   uint8_t FrameSlots() const {

@@ -1,20 +1,11 @@
 #include "hw/pic_8259.h"
 
-#include "comport/pic_registers.h"
+#include "pc/pic_reg.h"
 
 namespace hw {
 
 namespace {
 
-constexpr uint8_t kIcw1 = 0x10;
-constexpr uint8_t kIcw1NeedsIcw4 = 0x01;
-constexpr uint8_t kIcw1Single = 0x02;
-constexpr uint8_t kOcw3 = 0x08;
-constexpr uint8_t kOcw3ReadRegister = 0x02;
-constexpr uint8_t kOcw3ReadIsr = 0x01;
-constexpr uint8_t kOcw2Specific = 0x40;
-constexpr uint8_t kOcw2Level = 0x07;
-constexpr uint8_t kVectorBaseMask = 0xF8;
 constexpr uint8_t kSpuriousIrq = 7;
 
 }  // namespace
@@ -36,7 +27,7 @@ uint8_t Pic8259::Read(uint8_t offset) {
 void Pic8259::Write(uint8_t offset, uint8_t value) {
   if ((offset & 1u) != 0) {
     if (icw_next_ == 2) {
-      vector_base_ = static_cast<uint8_t>(value & kVectorBaseMask);
+      vector_base_ = static_cast<uint8_t>(value & PIC_ICW2_VECTOR);
       icw_next_ = icw3_ ? 3 : icw4_ ? 4 : 0;
     } else if (icw_next_ == 3) {
       icw_next_ = icw4_ ? 4 : 0;
@@ -45,21 +36,21 @@ void Pic8259::Write(uint8_t offset, uint8_t value) {
     } else {
       imr_ = value;
     }
-  } else if ((value & kIcw1) != 0) {
+  } else if ((value & PIC_ICW1) != 0) {
     // Initialisation clears the mask and everything in service; edge detection starts anew.
     imr_ = 0;
     isr_ = 0;
     irr_ = 0;
     read_isr_ = false;
-    icw3_ = (value & kIcw1Single) == 0;
-    icw4_ = (value & kIcw1NeedsIcw4) != 0;
+    icw3_ = (value & PIC_ICW1_SINGLE) == 0;
+    icw4_ = (value & PIC_ICW1_ICW4) != 0;
     icw_next_ = 2;
-  } else if ((value & kOcw3) != 0) {
-    if ((value & kOcw3ReadRegister) != 0) read_isr_ = (value & kOcw3ReadIsr) != 0;
-  } else if ((value & PicEoi) != 0) {
+  } else if ((value & PIC_OCW3) != 0) {
+    if ((value & PIC_OCW3_RR) != 0) read_isr_ = (value & PIC_OCW3_RIS) != 0;
+  } else if ((value & PIC_OCW2_EOI) != 0) {
     int irq = -1;
-    if ((value & kOcw2Specific) != 0) {
-      irq = value & kOcw2Level;
+    if ((value & PIC_OCW2_SL) != 0) {
+      irq = value & PIC_OCW2_LEVEL;
     } else {
       for (int i = 0; i < 8 && irq < 0; ++i) {
         if (((isr_ >> i) & 1) != 0) irq = i;

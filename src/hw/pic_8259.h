@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "comport/pic_registers.h"
+#include "pc/pic_reg.h"
 
 namespace hw {
 
@@ -35,7 +35,7 @@ class Pic8259 {
   uint8_t irr_ = 0;
   uint8_t isr_ = 0;
   uint8_t imr_ = 0;
-  uint8_t vector_base_ = PicVectorBase;
+  uint8_t vector_base_ = PIC_MASTER_VECTOR_BASE;
   bool read_isr_ = false;
   bool pending_ = false;
   // Initialisation: after ICW1 the mask port takes ICW2, ICW3 (cascade) and ICW4 (if asked).

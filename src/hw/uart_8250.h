@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 
 #include "hw/clock.h"
 #include "hw/line_format.h"
@@ -21,11 +22,17 @@ struct TxChar {
   uint64_t start_us;  // when its start bit begins
 };
 
+// What the UART's line side is told. A host line behind the UART follows these.
 struct UartHooks {
   std::function<void(const TxChar&)> transmit;  // not called in loopback mode
-  std::function<void(uint8_t lcr)> lcr_written;
-  std::function<void(uint16_t divisor)> divisor_written;
-  std::function<void(uint8_t mcr)> mcr_written;
+  // A new character format: when LCR is written with the divisor latch closed and the format
+  // (with the divisor) differs from the one told last. Divisor latch bytes alone tell nothing,
+  // so a line never sees a half-written divisor.
+  std::function<void(const LineFormat&)> format_changed;
+  // LCR's break bit changed.
+  std::function<void(bool on)> break_changed;
+  // An MCR write changed the register (DTR and RTS drive the modem lines).
+  std::function<void(uint8_t mcr)> modem_control_changed;
   std::function<void()> rbr_read;
   // The interrupt output as the PC's IRQ line sees it: gated by OUT2.
   std::function<void(bool level)> irq_changed;
@@ -41,10 +48,11 @@ class Uart8250 {
   uint8_t Read(uint8_t offset);
   void Write(uint8_t offset, uint8_t value);
 
-  // A character off the line, with LsrParityError, LsrFramingError or LsrBreak for its
+  // A character off the line, with UART_LSR_PE, UART_LSR_FE or UART_LSR_BI for its
   // errors. Arriving while DR is set, it overruns: OE, and it replaces the unread byte.
   void Receive(uint8_t byte, uint8_t errors);
-  // The modem inputs as MSR's upper four bits have them (MsrCts, MsrDsr, MsrRi, MsrDcd).
+  // The modem inputs as MSR's upper four bits have them (UART_MSR_CTS, UART_MSR_DSR, UART_MSR_RI,
+  // UART_MSR_DCD).
   void SetModemInputs(uint8_t lines);
 
   // The transmitter's next change (shift register done), and carrying it out.
@@ -54,6 +62,8 @@ class Uart8250 {
   LineFormat Format() const { return LineFormat::FromLcr(lcr_, divisor_); }
   bool Dlab() const;
   bool IrqLevel() const { return irq_level_; }
+  // The receive buffer is free: a character handed over now overruns nothing.
+  bool CanReceive() const;
   uint8_t lcr() const { return lcr_; }
   uint8_t mcr() const { return mcr_; }
   uint8_t ier() const { return ier_; }
@@ -82,6 +92,7 @@ class Uart8250 {
   uint8_t scr_ = 0;
   uint8_t modem_inputs_ = 0;
   uint16_t divisor_ = 0;
+  std::optional<LineFormat> told_format_;  // the format format_changed told last
   bool thr_full_ = false;
   bool tsr_busy_ = false;
   bool tsr_loop_ = false;  // the character in the shift register goes back to the receiver

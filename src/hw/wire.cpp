@@ -1,6 +1,6 @@
 #include "hw/wire.h"
 
-#include "comport/uart_registers.h"
+#include "pc/serial_reg.h"
 
 namespace hw {
 
@@ -110,12 +110,12 @@ std::optional<Received> LineReceiver::Take(Wire& wire, const LineFormat& format,
     if (format.parity != Parity::kNone) {
       const bool parity = wire.LevelAt(middle + bit * (1u + format.data_bits));
       if (parity) all_space = false;
-      if (parity != ParityBit(format, data)) errors |= LsrParityError;
+      if (parity != ParityBit(format, data)) errors |= UART_LSR_PE;
     }
     const bool stop = wire.LevelAt(stop_sample);
-    if (!stop) errors |= LsrFramingError;
+    if (!stop) errors |= UART_LSR_FE;
     // Space for a whole character, stop bit included, is a break.
-    if (all_space && !stop) errors |= LsrBreak;
+    if (all_space && !stop) errors |= UART_LSR_BI;
     from_units_ = stop_sample;
     mark_at_from_ = stop;
     wire.Forget(stop_sample);

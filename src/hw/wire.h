@@ -40,7 +40,7 @@ class Wire {
 
 struct Received {
   uint8_t byte;
-  uint8_t errors;           // LsrParityError, LsrFramingError, LsrBreak
+  uint8_t errors;           // UART_LSR_PE, UART_LSR_FE, UART_LSR_BI
   uint64_t stop_sample_us;  // the middle of the first stop bit, when an 8250 sets DR
   uint64_t end_us;          // the end of the stop bit
 };

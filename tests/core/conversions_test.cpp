@@ -1,10 +1,10 @@
-#include "report/conversions.h"
+#include "core/report/conversions.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "common/decimal.h"
+#include "core/common/decimal.h"
 #include "oracle.h"
 
 namespace {

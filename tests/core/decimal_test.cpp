@@ -1,4 +1,4 @@
-#include "common/decimal.h"
+#include "core/common/decimal.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "modbus/hex.h"
+#include "core/modbus/hex.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "modbus/registers.h"
+#include "core/modbus/registers.h"
 
 #include <gtest/gtest.h>
 

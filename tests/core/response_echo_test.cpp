@@ -1,4 +1,4 @@
-#include "modbus/response_echo.h"
+#include "core/modbus/response_echo.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 // BRKPROBE.COM: opens COM1 as the measurement run does, then takes the break exit that DOS
 // takes on Ctrl-Break or Ctrl-C (INT 23h, with the program's registers). The program must end
 // with status 130 and leave vector 0Ch and the IRQ 4 mask as they were before it ran.
-#include "comport/comport.h"
+#include "core/comport/comport.h"
+#include "core/seam.h"
 #include "platform/dos/critical_error.h"
-#include "platform/platform.h"
 
 namespace {
 

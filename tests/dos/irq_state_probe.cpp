@@ -1,12 +1,12 @@
 // IRQSTATE.COM: prints interrupt vector 0Ch (segment:offset, in decimal) and the master
 // 8259's interrupt mask, so that a batch file can compare them before and after a program.
-#include "common/decimal.h"
-#include "comport/pic_registers.h"
-#include "platform/platform.h"
+#include "core/common/decimal.h"
+#include "core/seam.h"
+#include "pc/pic_reg.h"
 
 namespace {
 
-constexpr uint8_t Com1Vector = 4 + PicVectorBase;
+constexpr uint8_t Com1Vector = 4 + PIC_MASTER_VECTOR_BASE;
 
 void Append(char* line, uint8_t& length, const char* text) {
   while (*text != '\0') line[length++] = *text++;
@@ -27,7 +27,7 @@ extern "C" [[noreturn]] void DosMain() {
   Append(line, length, ":");
   AppendNumber(line, length, static_cast<uint16_t>(vector));
   Append(line, length, " mask ");
-  AppendNumber(line, length, PortIn(PicMask));
+  AppendNumber(line, length, PortIn(PIC_MASTER_IMR));
   Append(line, length, "\r\n");
   EndProcess(ConsoleWrite(line, length) ? 0 : 1);
 }

@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include "comport/uart_registers.h"
 #include "hw/line_format.h"
+#include "pc/serial_reg.h"
 
 namespace {
 
@@ -26,10 +26,10 @@ struct PolledBus {
       uart.RunUntil(clock.now_us);
       bus.due_us = uart.NextEventUs();
     };
-    bus.Out(kBase + UartLcr, static_cast<uint8_t>(kLcr7E1 | LcrDlab));
-    bus.Out(kBase + UartDll, static_cast<uint8_t>(kDivisor9600));
-    bus.Out(kBase + UartDlm, 0);
-    bus.Out(kBase + UartLcr, kLcr7E1);
+    bus.Out(kBase + UART_LCR, static_cast<uint8_t>(kLcr7E1 | UART_LCR_DLAB));
+    bus.Out(kBase + UART_DLL, static_cast<uint8_t>(kDivisor9600));
+    bus.Out(kBase + UART_DLM, 0);
+    bus.Out(kBase + UART_LCR, kLcr7E1);
   }
 };
 
@@ -45,13 +45,13 @@ struct Poll {
 Poll SendTwoAndPoll(PolledBus& p, bool end_poll) {
   Poll poll{};
   poll.start_us = p.clock.now_us;
-  p.bus.Out(kBase + UartThr, 'A');
-  p.bus.Out(kBase + UartThr, 'B');
+  p.bus.Out(kBase + UART_TX, 'A');
+  p.bus.Out(kBase + UART_TX, 'B');
   for (;;) {
     poll.seen_us = p.clock.now_us;
     ++poll.reads;
-    const uint8_t lsr = p.bus.In(kBase + UartLsr);
-    if ((lsr & LsrThre) != 0) break;
+    const uint8_t lsr = p.bus.In(kBase + UART_LSR);
+    if ((lsr & UART_LSR_THRE) != 0) break;
     if (end_poll) p.bus.EndPoll();
   }
   poll.end_us = p.clock.now_us;

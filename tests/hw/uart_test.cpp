@@ -2,8 +2,8 @@
 
 #include <vector>
 
-#include "comport/uart_registers.h"
 #include "hw/uart_8250.h"
+#include "pc/serial_reg.h"
 
 namespace {
 
@@ -18,33 +18,35 @@ struct TimedUart {
   explicit TimedUart(uint8_t lcr = kLcr7E1, uint16_t divisor = 12) {
     uart.hooks.transmit = [this](const hw::TxChar& c) { sent.push_back(c); };
     uart.hooks.irq_changed = [this](bool level) { irq.push_back(level); };
-    uart.Write(UartLcr, static_cast<uint8_t>(lcr | LcrDlab));
-    uart.Write(UartDll, static_cast<uint8_t>(divisor & 0xFF));
-    uart.Write(UartDlm, static_cast<uint8_t>(divisor >> 8));
-    uart.Write(UartLcr, lcr);
+    uart.Write(UART_LCR, static_cast<uint8_t>(lcr | UART_LCR_DLAB));
+    uart.Write(UART_DLL, static_cast<uint8_t>(divisor & 0xFF));
+    uart.Write(UART_DLM, static_cast<uint8_t>(divisor >> 8));
+    uart.Write(UART_LCR, lcr);
   }
   void At(uint64_t t) {
     clock.now_us = t;
     uart.RunUntil(t);
   }
-  uint8_t TxStatus() { return static_cast<uint8_t>(uart.Read(UartLsr) & (LsrThre | LsrTemt)); }
+  uint8_t TxStatus() {
+    return static_cast<uint8_t>(uart.Read(UART_LSR) & (UART_LSR_THRE | UART_LSR_TEMT));
+  }
 };
 
 TEST(Uart, HoldingRegisterWaitsForTheShiftRegisterAndEachCharacterTakesItsFormatTime) {
   TimedUart u;
   u.At(100);
-  u.uart.Write(UartThr, 'A');
+  u.uart.Write(UART_TX, 'A');
   // Straight into the free shift register: THR is empty again, the transmitter is not.
-  EXPECT_EQ(u.TxStatus(), LsrThre);
+  EXPECT_EQ(u.TxStatus(), UART_LSR_THRE);
   u.At(110);
-  u.uart.Write(UartThr, 'B');
+  u.uart.Write(UART_TX, 'B');
   EXPECT_EQ(u.TxStatus(), 0);
   u.At(100 + 1041);
   EXPECT_EQ(u.TxStatus(), 0);
   u.At(100 + 1042);  // 10 bits at 9600 bit/s, rounded up to whole microseconds
-  EXPECT_EQ(u.TxStatus(), LsrThre);
+  EXPECT_EQ(u.TxStatus(), UART_LSR_THRE);
   u.At(100 + 2 * 1042);
-  EXPECT_EQ(u.TxStatus(), LsrThre | LsrTemt);
+  EXPECT_EQ(u.TxStatus(), UART_LSR_THRE | UART_LSR_TEMT);
   ASSERT_EQ(u.sent.size(), 2u);
   EXPECT_EQ(u.sent[0].byte, 'A');
   EXPECT_EQ(u.sent[0].start_us, 100u);
@@ -70,11 +72,12 @@ TEST(Uart, CharacterTimeFollowsDataParityStopBitsAndDivisor) {
   };
   for (const Case& c : cases) {
     TimedUart u(c.lcr, c.divisor);
-    u.uart.Write(UartThr, 0x55);
+    u.uart.Write(UART_TX, 0x55);
     u.At(c.us - 1);
-    EXPECT_EQ(u.TxStatus(), LsrThre) << "LCR " << int{c.lcr} << " divisor " << c.divisor;
+    EXPECT_EQ(u.TxStatus(), UART_LSR_THRE) << "LCR " << int{c.lcr} << " divisor " << c.divisor;
     u.At(c.us);
-    EXPECT_EQ(u.TxStatus(), LsrThre | LsrTemt) << "LCR " << int{c.lcr} << " divisor " << c.divisor;
+    EXPECT_EQ(u.TxStatus(), UART_LSR_THRE | UART_LSR_TEMT)
+        << "LCR " << int{c.lcr} << " divisor " << c.divisor;
   }
 }
 
@@ -82,105 +85,118 @@ TEST(Uart, WithoutAClockTheTransmitterIsInstantaneous) {
   hw::Uart8250 uart;
   std::vector<uint8_t> sent;
   uart.hooks.transmit = [&](const hw::TxChar& c) { sent.push_back(c.byte); };
-  uart.Write(UartThr, 'x');
-  uart.Write(UartThr, 'y');
-  EXPECT_EQ(uart.Read(UartLsr) & (LsrThre | LsrTemt), LsrThre | LsrTemt);
+  uart.Write(UART_TX, 'x');
+  uart.Write(UART_TX, 'y');
+  EXPECT_EQ(uart.Read(UART_LSR) & (UART_LSR_THRE | UART_LSR_TEMT), UART_LSR_THRE | UART_LSR_TEMT);
   EXPECT_EQ(sent, (std::vector<uint8_t>{'x', 'y'}));
 }
 
 TEST(Uart, ByteArrivingWhileDataReadyOverrunsAndReplacesTheUnreadByte) {
   TimedUart u;
   u.uart.Receive('a', 0);
-  EXPECT_EQ(u.uart.lsr() & (LsrDataReady | LsrOverrun), LsrDataReady);
+  EXPECT_EQ(u.uart.lsr() & (UART_LSR_DR | UART_LSR_OE), UART_LSR_DR);
   u.uart.Receive('b', 0);
-  EXPECT_EQ(u.uart.Read(UartLsr) & (LsrDataReady | LsrOverrun), LsrDataReady | LsrOverrun);
-  EXPECT_EQ(u.uart.Read(UartLsr) & (LsrDataReady | LsrOverrun), LsrDataReady);  // OE read once
-  EXPECT_EQ(u.uart.Read(UartRbr), 'b');
-  EXPECT_EQ(u.uart.Read(UartLsr) & LsrDataReady, 0);
+  EXPECT_EQ(u.uart.Read(UART_LSR) & (UART_LSR_DR | UART_LSR_OE), UART_LSR_DR | UART_LSR_OE);
+  EXPECT_EQ(u.uart.Read(UART_LSR) & (UART_LSR_DR | UART_LSR_OE), UART_LSR_DR);  // OE read once
+  EXPECT_EQ(u.uart.Read(UART_RX), 'b');
+  EXPECT_EQ(u.uart.Read(UART_LSR) & UART_LSR_DR, 0);
 }
 
 TEST(Uart, LineErrorsShowInLsrUntilItIsRead) {
   TimedUart u;
-  u.uart.Receive(0x00, LsrFramingError | LsrBreak);
-  EXPECT_EQ(u.uart.Read(UartLsr) & 0x1F, LsrDataReady | LsrFramingError | LsrBreak);
-  EXPECT_EQ(u.uart.Read(UartLsr) & 0x1F, LsrDataReady);
-  u.uart.Receive('p', LsrParityError);
-  EXPECT_EQ(u.uart.Read(UartLsr) & 0x1F, LsrDataReady | LsrOverrun | LsrParityError);
+  u.uart.Receive(0x00, UART_LSR_FE | UART_LSR_BI);
+  EXPECT_EQ(u.uart.Read(UART_LSR) & 0x1F, UART_LSR_DR | UART_LSR_FE | UART_LSR_BI);
+  EXPECT_EQ(u.uart.Read(UART_LSR) & 0x1F, UART_LSR_DR);
+  u.uart.Receive('p', UART_LSR_PE);
+  EXPECT_EQ(u.uart.Read(UART_LSR) & 0x1F, UART_LSR_DR | UART_LSR_OE | UART_LSR_PE);
 }
 
 TEST(Uart, InterruptIdentificationGoesByPriority) {
   TimedUart u;
-  u.uart.Write(UartIer, IerReceivedData | IerTransmitEmpty | IerLineStatus | IerModemStatus);
-  u.uart.SetModemInputs(MsrCts);
-  u.uart.Receive('z', LsrParityError);
-  EXPECT_EQ(u.uart.Read(UartIir), IirLineStatus);
-  (void)u.uart.Read(UartLsr);
-  EXPECT_EQ(u.uart.Read(UartIir), IirReceivedData);
-  (void)u.uart.Read(UartRbr);
-  EXPECT_EQ(u.uart.Read(UartIir), IirTransmitEmpty);  // enabled while THR was empty
+  u.uart.Write(UART_IER, UART_IER_RDI | UART_IER_THRI | UART_IER_RLSI | UART_IER_MSI);
+  u.uart.SetModemInputs(UART_MSR_CTS);
+  u.uart.Receive('z', UART_LSR_PE);
+  EXPECT_EQ(u.uart.Read(UART_IIR), UART_IIR_RLSI);
+  (void)u.uart.Read(UART_LSR);
+  EXPECT_EQ(u.uart.Read(UART_IIR), UART_IIR_RDI);
+  (void)u.uart.Read(UART_RX);
+  EXPECT_EQ(u.uart.Read(UART_IIR), UART_IIR_THRI);  // enabled while THR was empty
   // Reading IIR while it names THR empty cleared that interrupt.
-  EXPECT_EQ(u.uart.Read(UartIir), IirModemStatus);
-  EXPECT_EQ(u.uart.Read(UartMsr), MsrCts | MsrDeltaCts);
-  EXPECT_EQ(u.uart.Read(UartIir), IirNoInterrupt);
-  u.uart.Write(UartThr, 'q');  // THR empties at once into the shift register
-  EXPECT_EQ(u.uart.Read(UartIir), IirTransmitEmpty);
+  EXPECT_EQ(u.uart.Read(UART_IIR), UART_IIR_MSI);
+  EXPECT_EQ(u.uart.Read(UART_MSR), UART_MSR_CTS | UART_MSR_DCTS);
+  EXPECT_EQ(u.uart.Read(UART_IIR), UART_IIR_NO_INT);
+  u.uart.Write(UART_TX, 'q');  // THR empties at once into the shift register
+  EXPECT_EQ(u.uart.Read(UART_IIR), UART_IIR_THRI);
 }
 
 TEST(Uart, InterruptReachesTheIrqLineOnlyThroughOut2) {
   TimedUart u;
-  u.uart.Write(UartIer, IerReceivedData);
+  u.uart.Write(UART_IER, UART_IER_RDI);
   u.uart.Receive('a', 0);
   EXPECT_FALSE(u.uart.IrqLevel());
-  EXPECT_EQ(u.uart.Read(UartIir), IirReceivedData);  // the UART itself does request
-  u.uart.Write(UartMcr, McrOut2);
+  EXPECT_EQ(u.uart.Read(UART_IIR), UART_IIR_RDI);  // the UART itself does request
+  u.uart.Write(UART_MCR, UART_MCR_OUT2);
   EXPECT_TRUE(u.uart.IrqLevel());
-  (void)u.uart.Read(UartRbr);
+  (void)u.uart.Read(UART_RX);
   EXPECT_FALSE(u.uart.IrqLevel());
   u.uart.Receive('b', 0);
   EXPECT_TRUE(u.uart.IrqLevel());
-  u.uart.Write(UartMcr, McrOut2 | McrLoopback);  // loopback holds the OUT2 pin inactive
+  u.uart.Write(UART_MCR, UART_MCR_OUT2 | UART_MCR_LOOP);  // loopback holds the OUT2 pin inactive
   EXPECT_FALSE(u.uart.IrqLevel());
   EXPECT_EQ(u.irq, (std::vector<bool>{true, false, true, false}));
 }
 
 TEST(Uart, LoopbackReturnsTheCharacterAfterItsTimeAndNothingReachesTheLine) {
   TimedUart u;
-  u.uart.Write(UartMcr, McrLoopback | McrRts);
-  EXPECT_EQ(u.uart.Read(UartMsr) & 0xF0, MsrCts);
-  u.uart.Write(UartThr, 'L');
+  u.uart.Write(UART_MCR, UART_MCR_LOOP | UART_MCR_RTS);
+  EXPECT_EQ(u.uart.Read(UART_MSR) & 0xF0, UART_MSR_CTS);
+  u.uart.Write(UART_TX, 'L');
   u.At(1041);
-  EXPECT_EQ(u.uart.Read(UartLsr) & LsrDataReady, 0);
+  EXPECT_EQ(u.uart.Read(UART_LSR) & UART_LSR_DR, 0);
   u.At(1042);
-  EXPECT_EQ(u.uart.Read(UartLsr) & LsrDataReady, LsrDataReady);
-  EXPECT_EQ(u.uart.Read(UartRbr), 'L');
+  EXPECT_EQ(u.uart.Read(UART_LSR) & UART_LSR_DR, UART_LSR_DR);
+  EXPECT_EQ(u.uart.Read(UART_RX), 'L');
   EXPECT_TRUE(u.sent.empty());
 }
 
-TEST(Uart, RegistersBehindDlabAndTheObserversOfALinuxBinding) {
+// The line side hears of a format once the divisor latch closes with the whole divisor, never
+// of a half-written one; of the break bit and of MCR only when they change. Offsets and bits
+// are the 8250's own: LCR 3 (DLAB 80h, break 40h), DLL 0, DLM 1, MCR 4, IER 1, SCR 7.
+TEST(Uart, RegistersBehindDlabAndWhatTheLineSideIsTold) {
   TimedUart u;
-  std::vector<int> lcrs, divisors, mcrs;
+  std::vector<hw::LineFormat> formats;
+  std::vector<bool> breaks;
+  std::vector<int> mcrs;
   int rbr_reads = 0;
-  u.uart.hooks.lcr_written = [&](uint8_t v) { lcrs.push_back(v); };
-  u.uart.hooks.divisor_written = [&](uint16_t v) { divisors.push_back(v); };
-  u.uart.hooks.mcr_written = [&](uint8_t v) { mcrs.push_back(v); };
+  u.uart.hooks.format_changed = [&](const hw::LineFormat& f) { formats.push_back(f); };
+  u.uart.hooks.break_changed = [&](bool on) { breaks.push_back(on); };
+  u.uart.hooks.modem_control_changed = [&](uint8_t v) { mcrs.push_back(v); };
   u.uart.hooks.rbr_read = [&] { ++rbr_reads; };
-  u.uart.Write(UartLcr, 0x83);
-  u.uart.Write(UartDll, 0x80);
-  u.uart.Write(UartDlm, 0x01);
-  EXPECT_EQ(u.uart.Read(UartDll), 0x80);
-  EXPECT_EQ(u.uart.Read(UartDlm), 0x01);
+  u.uart.Write(3, 0x83);  // 8N1, DLAB open
+  u.uart.Write(0, 0x80);
+  u.uart.Write(1, 0x01);
+  EXPECT_EQ(u.uart.Read(0), 0x80);
+  EXPECT_EQ(u.uart.Read(1), 0x01);
   EXPECT_EQ(rbr_reads, 0);
-  u.uart.Write(UartLcr, 0x03);
-  u.uart.Write(UartIer, 0xFF);
-  u.uart.Write(UartMcr, 0xFF);
-  u.uart.Write(UartScr, 0xA5);
-  EXPECT_EQ(u.uart.Read(UartIer), 0x0F);
-  EXPECT_EQ(u.uart.Read(UartMcr), 0x1F);
-  EXPECT_EQ(u.uart.Read(UartScr), 0xA5);
-  (void)u.uart.Read(UartRbr);
+  EXPECT_TRUE(formats.empty());
+  u.uart.Write(3, 0x03);  // DLAB closed: divisor 0180h, 300 bit/s
+  u.uart.Write(3, 0x03);  // the same format again tells nothing
+  u.uart.Write(3, 0x43);  // break on, format unchanged
+  u.uart.Write(3, 0x1A);  // 7E1 at the same divisor
+  u.uart.Write(1, 0xFF);
+  u.uart.Write(4, 0xFF);
+  u.uart.Write(4, 0xFF);
+  u.uart.Write(7, 0xA5);
+  EXPECT_EQ(u.uart.Read(1), 0x0F);
+  EXPECT_EQ(u.uart.Read(4), 0x1F);
+  EXPECT_EQ(u.uart.Read(7), 0xA5);
+  (void)u.uart.Read(0);
   EXPECT_EQ(u.uart.divisor(), 384);
-  EXPECT_EQ(lcrs, (std::vector<int>{0x83, 0x03}));
-  EXPECT_EQ(divisors, (std::vector<int>{0x0080, 0x0180}));
+  ASSERT_EQ(formats.size(), 2u);
+  EXPECT_EQ(formats[0], (hw::LineFormat{8, hw::Parity::kNone, 2, 384}));
+  EXPECT_EQ(formats[0].BitRate(), 300u);
+  EXPECT_EQ(formats[1], (hw::LineFormat{7, hw::Parity::kEven, 2, 384}));
+  EXPECT_EQ(breaks, (std::vector<bool>{true, false}));
   EXPECT_EQ(mcrs, (std::vector<int>{0x1F}));
   EXPECT_EQ(rbr_reads, 1);
 }

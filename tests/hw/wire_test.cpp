@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "comport/uart_registers.h"
 #include "hw/line_format.h"
+#include "pc/serial_reg.h"
 
 namespace {
 
@@ -70,7 +70,7 @@ TEST(Wire, A7E1ReceiverReads8N1CharactersWithParityErrorsWhereTheOnesAreOdd) {
     const auto c = static_cast<uint8_t>(text[i]);
     EXPECT_EQ(got[i].byte, c) << i;
     // Bit 7 (0 in ASCII) is taken as the parity bit.
-    EXPECT_EQ(got[i].errors, (std::popcount(c) & 1) != 0 ? LsrParityError : 0) << i;
+    EXPECT_EQ(got[i].errors, (std::popcount(c) & 1) != 0 ? UART_LSR_PE : 0) << i;
   }
 }
 
@@ -93,7 +93,7 @@ TEST(Wire, AReceiverAtAnotherDivisorGetsWrongBytesAndFramingErrors) {
     int framing = 0;
     for (const auto& c : got) {
       bytes += static_cast<char>(c.byte);
-      if ((c.errors & LsrFramingError) != 0) ++framing;
+      if ((c.errors & UART_LSR_FE) != 0) ++framing;
     }
     EXPECT_NE(bytes, text) << "divisor " << divisor;
     EXPECT_GT(framing, 0) << "divisor " << divisor;
@@ -106,7 +106,7 @@ TEST(Wire, SpaceThroughTheStopBitIsABreak) {
   const auto got = Carry({0x00}, k8N1, LineFormat::FromLcr(0x03, 6));
   ASSERT_FALSE(got.empty());
   EXPECT_EQ(got[0].byte, 0x00);
-  EXPECT_EQ(got[0].errors, LsrFramingError | LsrBreak);
+  EXPECT_EQ(got[0].errors, UART_LSR_FE | UART_LSR_BI);
 }
 
 }  // namespace

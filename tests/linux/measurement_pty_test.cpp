@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "child_process.h"
-#include "common/exit_status.h"
+#include "core/seam.h"
 #include "expected_reports.h"
 
 namespace linux_test {

@@ -26,10 +26,10 @@
 #include <thread>
 #include <vector>
 
-#include "comport/comport.h"
-#include "comport/comport_internal.h"
+#include "core/comport/comport.h"
+#include "core/comport/comport_internal.h"
+#include "core/seam.h"
 #include "platform/linux/machine.h"
-#include "report/program_end.h"
 
 namespace {
 

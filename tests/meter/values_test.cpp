@@ -3,8 +3,8 @@
 
 #include <cmath>
 
+#include "core/report/conversions.h"
 #include "meter/meter.h"
-#include "report/conversions.h"
 
 namespace meter {
 namespace {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <sstream>
 
+#include "core/modbus/registers.h"
 #include "oracle.h"
 #include "platform/sim/run_program.h"
 
@@ -14,6 +15,7 @@ constexpr uint16_t kCom1Ier = 0x3F9;
 constexpr uint16_t kCom1Thr = 0x3F8;
 constexpr uint8_t kIrq4Mask = 0x10;
 constexpr uint8_t kVector0C = 0x0C;
+constexpr uint16_t kFirstMeterRegister = 40101;
 constexpr char kRequestOnLine[] = ":01030064000692\r\n";
 
 // From the bus trace: the unmasking write to 21h (ComOpen's last access; interrupts are on
@@ -117,7 +119,7 @@ Outcome CheckedRun(const std::vector<sim::Arrival>& arrivals, bool trace) {
   outcome.text = oracle::ReceivedText(line, window);
 
   if (r.status != 0) return Fail(outcome, "exit status " + std::to_string(r.status));
-  if (r.ier != 0 || (r.imr & kIrq4Mask) == 0 || r.vector_0c != sim::OriginalVector(kVector0C)) {
+  if (r.ier != 0 || (r.imr & kIrq4Mask) == 0 || r.vector_0c != hw::PcBoard::BiosVector(kVector0C)) {
     return Fail(outcome, "port not released");
   }
   if (r.far_end_received != kRequestOnLine) {
@@ -127,7 +129,12 @@ Outcome CheckedRun(const std::vector<sim::Arrival>& arrivals, bool trace) {
     return Fail(outcome, "interrupts " + std::to_string(r.interrupts_taken) + ", arrivals " +
                              std::to_string(in_window));
   }
-  if (r.registers != oracle::ExpectedRegisters(outcome.text)) return Fail(outcome, "registers");
+  // The register image as the run left it: module state lives on after the run.
+  oracle::RegisterValues registers{};
+  for (size_t i = 0; i < registers.size(); ++i) {
+    registers[i] = RegisterValue(static_cast<uint16_t>(kFirstMeterRegister + i));
+  }
+  if (registers != oracle::ExpectedRegisters(outcome.text)) return Fail(outcome, "registers");
   const std::string expected = oracle::ExpectedReport(outcome.text);
   if (r.console != expected) {
     return Fail(outcome,

@@ -4,9 +4,9 @@
 #include <algorithm>
 #include <vector>
 
-#include "comport/comport.h"
-#include "comport/uart_registers.h"
+#include "core/comport/comport.h"
 #include "pc.h"
+#include "pc/serial_reg.h"
 
 namespace spine_test {
 namespace {
@@ -23,7 +23,7 @@ TEST(ComPortTrace, OpenCom1At9600In7E1AndCloseIt) {
       W(0x3FB, 0x1A, "LCR"),   W(0x3F9, 0x01, "IER"), R(0x21, 0xB8, "PIC_IMR"),
       W(0x21, 0xA8, "PIC_IMR")};
   EXPECT_EQ(pc.m.bus.trace.accesses, open);
-  EXPECT_EQ(pc.m.vectors[0x0C], sim::kReceiveEntry);
+  EXPECT_EQ(pc.m.vectors[0x0C], hw::PcBoard::kReceiveEntry);
   EXPECT_TRUE(pc.m.interrupt_flag);
 
   pc.m.bus.trace.accesses.clear();
@@ -31,7 +31,7 @@ TEST(ComPortTrace, OpenCom1At9600In7E1AndCloseIt) {
   const std::vector<hw::Access> close = {W(0x3F9, 0x00, "IER"), R(0x21, 0xA8, "PIC_IMR"),
                                          W(0x21, 0xB8, "PIC_IMR")};
   EXPECT_EQ(pc.m.bus.trace.accesses, close);
-  EXPECT_EQ(pc.m.vectors[0x0C], sim::OriginalVector(0x0C));
+  EXPECT_EQ(pc.m.vectors[0x0C], hw::PcBoard::BiosVector(0x0C));
 }
 
 struct OpenCase {
@@ -68,24 +68,26 @@ TEST_P(ComOpenVariants, ProgramsTheUartAndCloseLeavesTheIrqMaskedAndTheVectorBac
   config.mcr = c.mcr_before;
   config.imr = c.imr_before;
   Pc pc(config);
+  const auto& ports = hw::kPcSerialPorts;
   const size_t com = static_cast<size_t>(
-      std::find(sim::kUartBase.begin(), sim::kUartBase.end(), c.base) - sim::kUartBase.begin());
-  ASSERT_LT(com, sim::kUartBase.size());
+      std::find_if(ports.begin(), ports.end(), [&](const auto& p) { return p.base == c.base; }) -
+      ports.begin());
+  ASSERT_LT(com, ports.size());
   hw::Uart8250& uart = pc.m.uarts[com];
   pc.m.bus.trace.enabled = true;
 
   ComOpen(c.line_control, c.port_index, c.divisor);
   const auto& trace = pc.m.bus.trace.accesses;
-  EXPECT_EQ(Writes(trace, static_cast<uint16_t>(c.base + UartLcr)),
-            (std::vector<uint8_t>{c.lcr, static_cast<uint8_t>(c.lcr | LcrDlab), c.lcr}));
-  EXPECT_EQ(Writes(trace, static_cast<uint16_t>(c.base + UartMcr)), std::vector<uint8_t>{c.mcr});
+  EXPECT_EQ(Writes(trace, static_cast<uint16_t>(c.base + UART_LCR)),
+            (std::vector<uint8_t>{c.lcr, static_cast<uint8_t>(c.lcr | UART_LCR_DLAB), c.lcr}));
+  EXPECT_EQ(Writes(trace, static_cast<uint16_t>(c.base + UART_MCR)), std::vector<uint8_t>{c.mcr});
   EXPECT_EQ(Writes(trace, c.base), std::vector<uint8_t>{c.dll});
   EXPECT_EQ(Writes(trace, static_cast<uint16_t>(c.base + 1)), (std::vector<uint8_t>{c.dlm, 0x01}));
-  EXPECT_EQ(pc.m.vectors[c.vector], sim::kReceiveEntry);
+  EXPECT_EQ(pc.m.vectors[c.vector], hw::PcBoard::kReceiveEntry);
   EXPECT_EQ(pc.m.pic.imr(), c.imr_before & ~c.mask_bit);
 
   ComClose();
-  EXPECT_EQ(pc.m.vectors[c.vector], sim::OriginalVector(c.vector));
+  EXPECT_EQ(pc.m.vectors[c.vector], hw::PcBoard::BiosVector(c.vector));
   EXPECT_EQ(pc.m.pic.imr(), c.imr_before | c.mask_bit);  // masked, even if it was not before
   EXPECT_EQ(uart.ier(), 0x00);
   EXPECT_EQ(uart.lcr(), c.lcr);

@@ -1,10 +1,12 @@
 // A simulated PC in use by the core for the lifetime of a test.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "core/modbus/registers.h"
 #include "hw/bus_trace.h"
 #include "platform/sim/machine.h"
 
@@ -21,6 +23,15 @@ inline hw::Access R(uint16_t port, uint8_t value, const char* reg) {
 }
 inline hw::Access W(uint16_t port, uint8_t value, const char* reg) {
   return {true, port, value, reg, 0};
+}
+
+// Registers 40101 to 40106 as the latest run left them: module state outlives the run.
+inline std::array<int16_t, 6> MeterRegisters() {
+  std::array<int16_t, 6> values{};
+  for (size_t i = 0; i < values.size(); ++i) {
+    values[i] = RegisterValue(static_cast<uint16_t>(40101 + i));
+  }
+  return values;
 }
 
 // The console's bytes split into lines without their CR LF.

@@ -2,11 +2,13 @@
 // in every observable respect, interrupts during the loop included.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <string>
 #include <vector>
 
-#include "comport/uart_registers.h"
 #include "meter/meter.h"
+#include "pc/serial_reg.h"
+#include "pc.h"
 #include "platform/sim/run_program.h"
 
 namespace spine_test {
@@ -45,8 +47,8 @@ std::vector<Case> Cases() {
   for (uint64_t t = 3; t < 560000; t += 37) flood.script.push_back({t, 'F'});
   cases.push_back({"scripted-flood", flood});
   sim::RunOptions errors = Scripted(5000, 1100);
-  errors.script[3].errors = LsrFramingError;
-  errors.script[9].errors = LsrParityError;
+  errors.script[3].errors = UART_LSR_FE;
+  errors.script[9].errors = UART_LSR_PE;
   cases.push_back({"scripted-line-errors", errors});
   sim::RunOptions echo_fails;
   echo_fails.fail_console_line = 4;
@@ -54,13 +56,19 @@ std::vector<Case> Cases() {
   return cases;
 }
 
-sim::RunResult RunWith(sim::RunOptions options, bool polls_wait, bool trace) {
+struct Outcome : sim::RunResult {
+  std::array<int16_t, 6> registers;
+};
+
+Outcome RunWith(sim::RunOptions options, bool polls_wait, bool trace) {
   options.machine.polls_wait = polls_wait;
   options.trace = trace;
-  return sim::RunProgram(options);
+  Outcome outcome{sim::RunProgram(options), {}};
+  outcome.registers = MeterRegisters();
+  return outcome;
 }
 
-void ExpectSameRun(const sim::RunResult& a, const sim::RunResult& b) {
+void ExpectSameRun(const Outcome& a, const Outcome& b) {
   EXPECT_EQ(a.status, b.status);
   EXPECT_EQ(a.console, b.console);
   EXPECT_EQ(a.far_end_received, b.far_end_received);
@@ -84,11 +92,11 @@ void ExpectSameRun(const sim::RunResult& a, const sim::RunResult& b) {
 TEST(PollsWait, EveryScenarioRunsAlikeWaitedOrReadByRead) {
   for (const Case& c : Cases()) {
     SCOPED_TRACE(c.name);
-    const sim::RunResult by_read = RunWith(c.options, false, false);
+    const Outcome by_read = RunWith(c.options, false, false);
     ExpectSameRun(RunWith(c.options, true, false), by_read);
     // A trace keeps every access, so the switch leaves a traced run as it is, and a traced
     // run ends like an untraced one.
-    sim::RunResult traced = RunWith(c.options, true, true);
+    Outcome traced = RunWith(c.options, true, true);
     ExpectSameRun(traced, RunWith(c.options, false, true));
     EXPECT_GT(traced.trace.size(), 17u);
     traced.trace.clear();

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "comport/comport.h"
-#include "modbus/modbus.h"
-#include "modbus/registers.h"
+#include "core/comport/comport.h"
+#include "core/modbus/modbus.h"
+#include "core/modbus/registers.h"
 #include "pc.h"
 
 namespace spine_test {

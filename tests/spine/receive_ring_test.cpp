@@ -3,8 +3,8 @@
 
 #include <string>
 
-#include "comport/comport.h"
-#include "comport/comport_internal.h"
+#include "core/comport/comport.h"
+#include "core/comport/comport_internal.h"
 #include "pc.h"
 
 namespace spine_test {

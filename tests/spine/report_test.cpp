@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "common/exit_status.h"
+#include "core/seam.h"
 #include "expected_reports.h"
 #include "meter/meter.h"
 #include "pc.h"
@@ -28,7 +28,7 @@ sim::RunOptions WorkedExample() {
 }
 
 void ExpectPortReleased(const sim::RunResult& r) {
-  EXPECT_EQ(r.vector_0c, sim::OriginalVector(0x0C));
+  EXPECT_EQ(r.vector_0c, hw::PcBoard::BiosVector(0x0C));
   EXPECT_EQ(r.imr & 0x10, 0x10);
   EXPECT_EQ(r.ier, 0x00);
 }
@@ -93,9 +93,9 @@ TEST(Report, EveryScenarioEndsNormallyReleasesThePortAndReadsFieldsByPosition) {
     for (size_t i = 0; i < 6; ++i) {
       const size_t pos = 7 + 4 * i;
       if (pos + 4 <= shown.size()) {
-        EXPECT_EQ(r.registers[i], FieldValue(shown.substr(pos, 4))) << "register " << i;
+        EXPECT_EQ(MeterRegisters()[i], FieldValue(shown.substr(pos, 4))) << "register " << i;
       } else if (pos >= shown.size() + 2) {
-        EXPECT_EQ(r.registers[i], 0) << "register " << i;
+        EXPECT_EQ(MeterRegisters()[i], 0) << "register " << i;
       }
     }
   }
@@ -109,7 +109,7 @@ TEST(Report, MeterValuesReachTheListingWhereTheReplyIsWhole) {
     SCOPED_TRACE(std::string(meter::ScenarioName(scenario)));
     const sim::RunResult r = sim::RunProgram(WithMeter(scenario));
     for (size_t i = 0; i < 6; ++i) {
-      EXPECT_EQ(static_cast<uint16_t>(r.registers[i]), defaults[i]) << "register " << i;
+      EXPECT_EQ(static_cast<uint16_t>(MeterRegisters()[i]), defaults[i]) << "register " << i;
     }
   }
 }
@@ -118,7 +118,7 @@ TEST(Report, AMeterOnAnotherLineFormatUnderstandsNothingAndTheListingIsZero) {
   const sim::RunResult r = sim::RunProgram(WithMeter(meter::Scenario::kWrongFormat));
   EXPECT_NE(r.far_end_received, kRequest);
   EXPECT_EQ(r.far_end_received.size(), std::string(kRequest).size());
-  EXPECT_EQ(r.registers, (std::array<int16_t, 6>{}));
+  EXPECT_EQ(MeterRegisters(), (std::array<int16_t, 6>{}));
   EXPECT_EQ(r.status, ExitOk);
 }
 

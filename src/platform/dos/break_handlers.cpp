@@ -1,12 +1,10 @@
 // A break ends the run through EndProgram, so the serial port is released (UART interrupt off,
 // IRQ 4 masked, vector 0Ch back) before DOS ends the process. A critical error fails the DOS
 // call that met it, so the console write reports the failure and the run ends the same way.
-#include "common/exit_status.h"
+#include "core/seam.h"
 #include "platform/dos/critical_error.h"
 #include "platform/dos/dos_services.h"
 #include "platform/dos/program_address.h"
-#include "platform/platform.h"
-#include "report/program_end.h"
 
 namespace {
 

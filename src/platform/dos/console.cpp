@@ -1,7 +1,7 @@
 // Console lines on standard output, so that "DT510 > FILE" works.
+#include "core/seam.h"
 #include "platform/dos/critical_error.h"
 #include "platform/dos/dos_services.h"
-#include "platform/platform.h"
 
 volatile uint8_t DosCriticalError;
 

@@ -2,8 +2,8 @@
 // 18.2 Hz clock tick. The count is only read, never reprogrammed, so the PIT stays as the BIOS
 // set it. One clock of 1193182 Hz is 0.838 us, so the wait is exact to far below a millisecond;
 // the BIOS tick alone would be 55 ms coarse.
-#include "platform/dos/pit_registers.h"
-#include "platform/platform.h"
+#include "core/seam.h"
+#include "pc/pit_reg.h"
 
 namespace {
 
@@ -22,7 +22,7 @@ uint16_t ReadCount() {
       "xchgb %%al, %%ah\n\t"
       "popfl"
       : "=&a"(count)
-      : [latch] "i"(PitLatchChannel0), [control] "i"(PitControl), [channel] "i"(PitChannel0)
+      : [latch] "i"(PIT_LATCH_CH0), [control] "i"(PIT_MODE), [channel] "i"(PIT_CH0)
       : "memory", "cc");
   return count;
 }
@@ -30,16 +30,16 @@ uint16_t ReadCount() {
 // In mode 3 (square wave, the IBM BIOS's choice) the count runs down twice per period in steps
 // of 2; in mode 2 (rate generator) once, in steps of 1.
 uint16_t CountPerClock() {
-  PortOut(PitControl, PitReadBackStatus0);
-  const uint8_t status = PortIn(PitChannel0);
-  const uint8_t mode = (status >> PitStatusModeShift) & PitStatusModeMask;
-  return mode == PitSquareWave ? 2 : 1;
+  PortOut(PIT_MODE, PIT_READBACK_STATUS_CH0);
+  const uint8_t status = PortIn(PIT_CH0);
+  const uint8_t mode = (status >> PIT_STATUS_MODE_SHIFT) & PIT_STATUS_MODE_MASK;
+  return mode == PIT_MODE_SQUARE_WAVE ? 2 : 1;
 }
 
 // ms * 1193182 / 1000 without a 64-bit product: ms * 1193 + ms * 182 / 1000, exact.
 uint32_t ClocksFor(uint16_t ms) {
-  const uint32_t whole = ms * (PitClockHz / 1000u);
-  return whole + ms * (PitClockHz % 1000u) / 1000u;
+  const uint32_t whole = ms * (PIT_TICK_RATE / 1000u);
+  return whole + ms * (PIT_TICK_RATE % 1000u) / 1000u;
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // The program proper, entered from the start-up code with .bss zeroed and the x87 initialised.
+#include "core/seam.h"
 #include "platform/dos/critical_error.h"
-#include "report/report.h"
 
 extern "C" [[noreturn]] void DosMain() {
   HookBreakAndCriticalError();

@@ -1,5 +1,5 @@
+#include "core/seam.h"
 #include "platform/dos/dos_services.h"
-#include "platform/platform.h"
 
 // DOS puts back the break and critical error vectors from the program segment prefix.
 void EndProcess(uint8_t status) {

@@ -1,6 +1,6 @@
 // Interrupt vectors through DOS, so that DOS and resident programs see every change.
+#include "core/seam.h"
 #include "platform/dos/dos_services.h"
-#include "platform/platform.h"
 
 IntVector GetIntVector(uint8_t vector) {
   uint16_t segment = DosFunction(DosGetVector, vector);

@@ -1,5 +1,5 @@
 // Port I/O and the interrupt flag, straight on the processor.
-#include "platform/platform.h"
+#include "core/seam.h"
 
 uint8_t PortIn(uint16_t port) {
   uint8_t value;

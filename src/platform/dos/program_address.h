@@ -3,7 +3,7 @@
 
 #include <stdint.h>
 
-#include "platform/platform.h"
+#include "core/seam.h"
 
 inline IntVector ProgramAddress(const char* code) {
   uint16_t segment;

@@ -5,9 +5,8 @@
 // with the program's segment (CS of a .COM program), and the handler runs on a stack of its
 // own, since the compiled code addresses locals through DS and needs SS = DS. Interrupts stay
 // disabled from entry to IRETW, which restores the interrupted flags.
-#include "comport/comport_internal.h"
+#include "core/seam.h"
 #include "platform/dos/program_address.h"
-#include "platform/platform.h"
 
 extern "C" {
 

@@ -2,8 +2,8 @@
 #include <errno.h>
 #include <unistd.h>
 
+#include "core/seam.h"
 #include "platform/linux/signals.h"
-#include "platform/platform.h"
 
 bool ConsoleWrite(const char* bytes, uint16_t count) {
   linux_pc::EndOnPendingSignal();

@@ -2,8 +2,8 @@
 #include <poll.h>
 #include <time.h>
 
+#include "core/seam.h"
 #include "platform/linux/signals.h"
-#include "platform/platform.h"
 
 namespace {
 

@@ -12,9 +12,9 @@
 
 #include <cstring>
 
-#include "comport/uart_registers.h"
-#include "platform/linux/standard_speed.h"
-#include "platform/linux/tty_speed.h"
+#include "host/standard_speed.h"
+#include "host/tty_speed.h"
+#include "pc/serial_reg.h"
 
 namespace linux_pc {
 
@@ -28,28 +28,38 @@ constexpr int WriteRoomWaitMs = 2000;
 
 constexpr tcflag_t FormatFlags = CSIZE | CSTOPB | PARENB | PARODD | CMSPAR;
 
-tcflag_t CharacterSize(uint8_t lcr) {
-  switch (lcr & LcrWordLengthMask) {
-    case 0:
+tcflag_t CharacterSize(uint8_t data_bits) {
+  switch (data_bits) {
+    case 5:
       return CS5;
-    case 1:
+    case 6:
       return CS6;
-    case 2:
+    case 7:
       return CS7;
     default:
       return CS8;
   }
 }
 
-// The 8250's parity bits in termios: even select clear means odd, or with stick parity mark;
-// even select set means even, or with stick parity space.
-tcflag_t FormatOf(uint8_t lcr) {
-  tcflag_t flags = CharacterSize(lcr);
-  if ((lcr & LcrStopBits) != 0) flags |= CSTOPB;
-  if ((lcr & LcrParityEnable) != 0) {
-    flags |= PARENB;
-    if ((lcr & LcrEvenParity) == 0) flags |= PARODD;
-    if ((lcr & LcrStickParity) != 0) flags |= CMSPAR;
+// Mark and space parity are termios's stick parity (CMSPAR) with odd or even.
+tcflag_t FormatFlagsOf(const hw::LineFormat& format) {
+  tcflag_t flags = CharacterSize(format.data_bits);
+  if (format.stop_half_bits > 2) flags |= CSTOPB;
+  switch (format.parity) {
+    case hw::Parity::kNone:
+      break;
+    case hw::Parity::kOdd:
+      flags |= PARENB | PARODD;
+      break;
+    case hw::Parity::kEven:
+      flags |= PARENB;
+      break;
+    case hw::Parity::kMark:
+      flags |= PARENB | PARODD | CMSPAR;
+      break;
+    case hw::Parity::kSpace:
+      flags |= PARENB | CMSPAR;
+      break;
   }
   return flags;
 }
@@ -139,25 +149,26 @@ bool HostTty::IsPseudoTerminal() const {
   return major_number >= PtySlaveMajorFirst && major_number <= PtySlaveMajorLast;
 }
 
-bool HostTty::ApplyLineControl(uint8_t lcr, std::string& error) {
+bool HostTty::ApplyFormat(const hw::LineFormat& format, std::string& error) {
   if (fd_ < 0) return true;
-  const tcflag_t wanted = FormatOf(lcr);
-  if (wanted != format_ && !ApplyFormat(wanted, error)) return false;
-  const bool want_break = (lcr & LcrBreak) != 0;
-  if (want_break != break_on_) {
-    if (ioctl(fd_, want_break ? TIOCSBRK : TIOCCBRK) != 0 && errno != ENOTTY && errno != EINVAL &&
-        !is_pty_) {
-      error = Reason("cannot change the break state");
-      return false;
-    }
-    break_on_ = want_break;
+  const tcflag_t wanted = FormatFlagsOf(format);
+  if (wanted != format_ && !ApplyFormatFlags(wanted, error)) return false;
+  return ApplySpeed(format, error);
+}
+
+bool HostTty::ApplyBreak(bool on, std::string& error) {
+  if (fd_ < 0 || on == break_on_) return true;
+  if (ioctl(fd_, on ? TIOCSBRK : TIOCCBRK) != 0 && errno != ENOTTY && errno != EINVAL && !is_pty_) {
+    error = Reason("cannot change the break state");
+    return false;
   }
+  break_on_ = on;
   return true;
 }
 
 // Once the tty has taken a format (or, being a pty, tolerated it), the same format again
 // costs no calls: the driver keeps what it took, and the lock keeps other programs off.
-bool HostTty::ApplyFormat(tcflag_t wanted, std::string& error) {
+bool HostTty::ApplyFormatFlags(tcflag_t wanted, std::string& error) {
   termios tio{};
   if (tcgetattr(fd_, &tio) != 0) {
     error = Reason("cannot read the line settings");
@@ -180,34 +191,34 @@ bool HostTty::ApplyFormat(tcflag_t wanted, std::string& error) {
   return true;
 }
 
-bool HostTty::ApplyDivisor(uint16_t divisor, std::string& error) {
-  if (fd_ < 0 || divisor == 0 || divisor == divisor_) return true;
-  const uint32_t baud = UartBaseRate / divisor;
-  if (ReadSpeed(fd_) == baud) {
-    divisor_ = divisor;
+bool HostTty::ApplySpeed(const hw::LineFormat& format, std::string& error) {
+  if (format.divisor == divisor_) return true;
+  const uint32_t baud = format.BitRate();
+  if (host::ReadSpeed(fd_) == baud) {
+    divisor_ = format.divisor;
     return true;
   }
   bool set = false;
-  if (const speed_t speed = StandardSpeed(baud); speed != B0) {
+  if (const speed_t speed = host::StandardSpeed(baud); speed != B0) {
     termios tio{};
     set = tcgetattr(fd_, &tio) == 0 && cfsetispeed(&tio, speed) == 0 &&
           cfsetospeed(&tio, speed) == 0 && tcsetattr(fd_, TCSANOW, &tio) == 0;
   } else {
-    set = SetCustomSpeed(fd_, baud);
+    set = host::SetCustomSpeed(fd_, baud);
   }
-  if (!set || ReadSpeed(fd_) != baud) {
+  if (!set || host::ReadSpeed(fd_) != baud) {
     if (set) errno = EINVAL;
     error = "cannot set " + std::to_string(baud) + " bit/s: " + std::strerror(errno);
     return false;
   }
-  divisor_ = divisor;
+  divisor_ = format.divisor;
   return true;
 }
 
 bool HostTty::ApplyModemControl(uint8_t mcr, std::string& error) {
   if (fd_ < 0) return true;
   const int lines[] = {TIOCM_DTR, TIOCM_RTS};
-  const uint8_t bits[] = {McrDtr, McrRts};
+  const uint8_t bits[] = {UART_MCR_DTR, UART_MCR_RTS};
   for (int i = 0; i < 2; ++i) {
     int line = lines[i];
     if (ioctl(fd_, (mcr & bits[i]) != 0 ? TIOCMBIS : TIOCMBIC, &line) != 0) {

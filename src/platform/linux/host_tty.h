@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string>
 
+#include "hw/line_format.h"
+
 namespace linux_pc {
 
 class HostTty {
@@ -20,13 +22,11 @@ class HostTty {
   // reason in `error`, for a line that names the port and the path.
   bool Open(const std::string& path, std::string& error);
   void Close();
-  bool IsOpen() const { return fd_ >= 0; }
   int Fd() const { return fd_; }
 
-  // The line control register's word length, stop bits, parity and break.
-  bool ApplyLineControl(uint8_t lcr, std::string& error);
-  // 115200 / divisor bit/s; a divisor of 0 leaves the speed alone.
-  bool ApplyDivisor(uint16_t divisor, std::string& error);
+  // The UART's word length, stop bits, parity and bit rate.
+  bool ApplyFormat(const hw::LineFormat& format, std::string& error);
+  bool ApplyBreak(bool on, std::string& error);
   // DTR and RTS as the modem control register has them.
   bool ApplyModemControl(uint8_t mcr, std::string& error);
 
@@ -35,7 +35,8 @@ class HostTty {
 
  private:
   bool IsPseudoTerminal() const;
-  bool ApplyFormat(tcflag_t wanted, std::string& error);
+  bool ApplyFormatFlags(tcflag_t wanted, std::string& error);
+  bool ApplySpeed(const hw::LineFormat& format, std::string& error);
 
   // No termios format has every bit set: nothing taken yet.
   static constexpr tcflag_t NoFormat = ~tcflag_t{0};
@@ -44,7 +45,7 @@ class HostTty {
   bool is_pty_ = false;
   bool break_on_ = false;
   tcflag_t format_ = NoFormat;  // the format flags the tty took or, as a pty, tolerated
-  uint16_t divisor_ = 0;        // the divisor whose speed the tty runs at; 0: not set yet
+  uint32_t divisor_ = 0;        // the divisor whose speed the tty runs at; 0: not set yet
 };
 
 }  // namespace linux_pc

@@ -7,8 +7,7 @@
 #include <atomic>
 #include <cstdint>
 
-#include "common/exit_status.h"
-#include "report/program_end.h"
+#include "core/seam.h"
 
 namespace linux_pc {
 

@@ -8,15 +8,15 @@ void BindUartToTty(hw::Uart8250& uart, HostTty& tty, std::string& refused) {
     if (!applied && refused.empty()) refused = error;
   };
   uart.hooks.transmit = [&tty](const hw::TxChar& c) { tty.Write(c.byte); };
-  uart.hooks.lcr_written = [&tty, note](uint8_t lcr) {
+  uart.hooks.format_changed = [&tty, note](const hw::LineFormat& format) {
     std::string error;
-    note(tty.ApplyLineControl(lcr, error), error);
+    note(tty.ApplyFormat(format, error), error);
   };
-  uart.hooks.divisor_written = [&tty, note](uint16_t divisor) {
+  uart.hooks.break_changed = [&tty, note](bool on) {
     std::string error;
-    note(tty.ApplyDivisor(divisor, error), error);
+    note(tty.ApplyBreak(on, error), error);
   };
-  uart.hooks.mcr_written = [&tty, note](uint8_t mcr) {
+  uart.hooks.modem_control_changed = [&tty, note](uint8_t mcr) {
     std::string error;
     note(tty.ApplyModemControl(mcr, error), error);
   };

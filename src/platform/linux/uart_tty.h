@@ -9,7 +9,7 @@
 
 namespace linux_pc {
 
-// LCR to the tty's format and break, the divisor to its speed, MCR's DTR and RTS to its modem
+// The UART's format and bit rate and its break to the tty, MCR's DTR and RTS to its modem
 // lines, each character of the transmitter to write(2). A setting the tty refuses leaves its
 // reason in `refused`, for the caller to report once the register access is over.
 void BindUartToTty(hw::Uart8250& uart, HostTty& tty, std::string& refused);

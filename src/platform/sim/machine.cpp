@@ -4,28 +4,14 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "comport/uart_registers.h"
-#include "report/program_end.h"
+#include "core/seam.h"
 
 namespace sim {
 
 Machine* current_machine = nullptr;
 
-Machine::Machine(const MachineConfig& config)
-    : uarts{hw::Uart8250(&clock), hw::Uart8250(&clock), hw::Uart8250(&clock), hw::Uart8250(&clock)},
-      bus(clock, pic) {
-  for (size_t i = 0; i < uarts.size(); ++i) {
-    bus.AttachUart(kUartBase[i], uarts[i], kUartIrq[i]);
-    hw::Uart8250& uart = uarts[i];
-    uart.Write(UartLcr, static_cast<uint8_t>(config.lcr | LcrDlab));
-    uart.Write(UartDll, static_cast<uint8_t>(config.divisor & 0xFFu));
-    uart.Write(UartDlm, static_cast<uint8_t>(config.divisor >> 8));
-    uart.Write(UartLcr, config.lcr);
-    uart.Write(UartMcr, config.mcr);
-  }
-  pic.Write(1, config.imr);
-  for (size_t v = 0; v < vectors.size(); ++v) vectors[v] = OriginalVector(static_cast<uint8_t>(v));
-  uarts[kCom1].hooks.transmit = [this](const hw::TxChar& c) {
+Machine::Machine(const MachineConfig& config) : hw::PcBoard(true, config) {
+  uarts[hw::kCom1].hooks.transmit = [this](const hw::TxChar& c) {
     to_far_end_.Send(c.byte, c.format, c.start_us);
   };
   bus.run_due = [this] { RunDue(); };
@@ -44,12 +30,18 @@ hw::LineFormat Machine::far_end_format() const {
   return meter_ ? meter_format_ : hw::LineFormat::FromRate(9600, 7, 'E', 1);
 }
 
+// Arrivals may be given in any order; they are put in time order once, when the machine next
+// looks at them. Arrivals at the same time keep the order they were given in.
 void Machine::Arrive(const Arrival& arrival) {
-  const auto later = std::upper_bound(
-      arrivals_.begin() + static_cast<std::ptrdiff_t>(next_arrival_), arrivals_.end(), arrival,
-      [](const Arrival& a, const Arrival& b) { return a.t_us < b.t_us; });
-  arrivals_.insert(later, arrival);
+  arrivals_.push_back(arrival);
+  arrivals_sorted_ = false;
   bus.due_us = 0;
+}
+
+void Machine::SortArrivals() {
+  std::stable_sort(arrivals_.begin() + static_cast<std::ptrdiff_t>(next_arrival_), arrivals_.end(),
+                   [](const Arrival& a, const Arrival& b) { return a.t_us < b.t_us; });
+  arrivals_sorted_ = true;
 }
 
 void Machine::ArriveText(std::string_view text, uint64_t first_us, uint64_t spacing_us) {

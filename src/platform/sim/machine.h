@@ -1,8 +1,7 @@
-// One simulated PC: the virtual clock, the I/O bus with four 8250s and the master 8259, the
-// CPU's interrupt flag and vector table, a console, and what is on the far end of COM1's line.
+// One simulated PC: the PC board on a virtual clock, a console, and what is on the far end of
+// COM1's line.
 #pragma once
 
-#include <array>
 #include <csetjmp>
 #include <cstdint>
 #include <optional>
@@ -11,28 +10,12 @@
 #include <type_traits>
 #include <vector>
 
-#include "hw/bus.h"
-#include "hw/clock.h"
 #include "hw/line_format.h"
-#include "hw/pic_8259.h"
-#include "hw/uart_8250.h"
+#include "hw/pc_board.h"
 #include "hw/wire.h"
 #include "meter/meter.h"
-#include "platform/platform.h"
 
 namespace sim {
-
-// COM1 to COM4 as the PC wires them.
-constexpr std::array<uint16_t, 4> kUartBase = {0x03F8, 0x02F8, 0x03E8, 0x02E8};
-constexpr std::array<uint8_t, 4> kUartIrq = {4, 3, 4, 3};
-constexpr size_t kCom1 = 0;
-
-// The program's interrupt entry for ComReceiveHandler, a real-mode address in its segment.
-constexpr IntVector kReceiveEntry = 0x1000'0120;
-// Every vector starts with a handler of its own in the BIOS segment F000h.
-constexpr IntVector OriginalVector(uint8_t vector) {
-  return 0xF000'E000u + vector;
-}
 
 // A character that reaches COM1's receiver at `t_us`, with its LSR error bits.
 struct Arrival {
@@ -44,33 +27,15 @@ struct Arrival {
 // The time of one character at 9600 bit/s with 10 bits.
 constexpr uint64_t kCharUs9600 = 1042;
 
-struct MachineConfig {
-  // The mask a DOS start-up leaves: timer, keyboard, cascade and floppy on, the rest masked.
-  uint8_t imr = 0xB8;
-  // The BIOS sets up every COM port at 2400 bit/s, 8N1.
-  uint8_t lcr = 0x03;
-  uint16_t divisor = 48;
-  uint8_t mcr = 0x00;
+struct MachineConfig : hw::BoardSetup {
   // A polling loop waits on the bus in one step instead of read by read (hw::Bus::polls_wait):
   // the same run, only faster. Off, every read of the loop is simulated.
   bool polls_wait = true;
 };
 
-class Machine {
+class Machine : public hw::PcBoard {
  public:
   explicit Machine(const MachineConfig& config = {});
-  Machine(const Machine&) = delete;
-  Machine& operator=(const Machine&) = delete;
-
-  hw::Clock clock;
-  hw::Pic8259 pic;
-  std::array<hw::Uart8250, 4> uarts;
-  hw::Bus bus;
-
-  // The CPU.
-  bool interrupt_flag = true;
-  std::array<IntVector, 256> vectors;
-  uint32_t interrupts_taken = 0;
 
   // COM1's far end: the meter through the wire at the meter's own format, and characters
   // delivered straight into COM1's receiver at set times. Without a meter the far end still
@@ -91,7 +56,7 @@ class Machine {
   // interrupts are taken.
   void AfterCall() {
     Sync();
-    if (interrupt_flag && pic.Pending()) TakeInterrupts();
+    if (InterruptDue()) TakeInterrupts();
   }
   void Sync() {
     if (clock.now_us >= bus.due_us) RunDue();
@@ -112,6 +77,7 @@ class Machine {
 
  private:
   void RunDue();
+  void SortArrivals();
 
   std::optional<meter::Meter> meter_;
   hw::LineFormat meter_format_;
@@ -124,6 +90,7 @@ class Machine {
   std::string far_end_received_;
   std::vector<Arrival> arrivals_;
   size_t next_arrival_ = 0;
+  bool arrivals_sorted_ = true;
   int console_lines_ = 0;
   std::jmp_buf* end_jump_ = nullptr;
   uint8_t end_status_ = 0;

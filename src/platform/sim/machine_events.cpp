@@ -2,8 +2,7 @@
 // scripted arrivals, and the interrupts that they raise.
 #include <algorithm>
 
-#include "comport/comport_internal.h"
-#include "comport/pic_registers.h"
+#include "core/seam.h"
 #include "platform/sim/machine.h"
 
 namespace sim {
@@ -11,6 +10,7 @@ namespace sim {
 // Does every event up to the clock in time order, then sets the bus's next due time. At one
 // time transmitters go first, so that a receiver finds every character that has started.
 void Machine::RunDue() {
+  if (!arrivals_sorted_) SortArrivals();
   for (;;) {
     uint64_t uart_t = hw::kNever;
     for (const hw::Uart8250& uart : uarts) uart_t = std::min(uart_t, uart.NextEventUs());
@@ -18,7 +18,7 @@ void Machine::RunDue() {
                                  ? std::max({meter_->NextOutputTime(), meter_free_us_, events_us_})
                                  : hw::kNever;
     const uint64_t far_t = far_end_receiver_.NextUs(to_far_end_, far_end_format());
-    const uint64_t com1_t = com1_receiver_.NextUs(from_far_end_, uarts[kCom1].Format());
+    const uint64_t com1_t = com1_receiver_.NextUs(from_far_end_, uarts[hw::kCom1].Format());
     const uint64_t arrival_t =
         next_arrival_ < arrivals_.size() ? arrivals_[next_arrival_].t_us : hw::kNever;
     const uint64_t t = std::min({uart_t, meter_t, far_t, com1_t, arrival_t});
@@ -38,12 +38,12 @@ void Machine::RunDue() {
         if (meter_) meter_->Receive(c->byte, c->errors != 0, c->end_us);
       }
     } else if (com1_t == t) {
-      while (auto c = com1_receiver_.Take(from_far_end_, uarts[kCom1].Format(), t)) {
-        uarts[kCom1].Receive(c->byte, c->errors);
+      while (auto c = com1_receiver_.Take(from_far_end_, uarts[hw::kCom1].Format(), t)) {
+        uarts[hw::kCom1].Receive(c->byte, c->errors);
       }
     } else {
       const Arrival& a = arrivals_[next_arrival_++];
-      uarts[kCom1].Receive(a.byte, a.errors);
+      uarts[hw::kCom1].Receive(a.byte, a.errors);
     }
   }
 }
@@ -51,19 +51,7 @@ void Machine::RunDue() {
 // The CPU takes each interrupt that the 8259 presents: the handler runs with IF clear, and
 // its return restores IF.
 void Machine::TakeInterrupts() {
-  while (interrupt_flag && pic.Pending()) {
-    const uint8_t vector = pic.Acknowledge();
-    interrupt_flag = false;
-    ++interrupts_taken;
-    if (vectors[vector] == kReceiveEntry) {
-      ComReceiveHandler();
-    } else {
-      // The BIOS's own handler acknowledges the interrupt and returns.
-      bus.Out(PicCommand, PicEoi);
-    }
-    interrupt_flag = true;
-    Sync();
-  }
+  PcBoard::TakeInterrupts(ComReceiveHandler, [this] { Sync(); });
 }
 
 // A busy wait: the clock runs on to each event in turn, and interrupts are taken as they come.
@@ -71,7 +59,7 @@ void Machine::Delay(uint16_t ms) {
   const uint64_t end = clock.now_us + uint64_t{ms} * 1000;
   for (;;) {
     Sync();
-    if (interrupt_flag && pic.Pending()) {
+    if (InterruptDue()) {
       TakeInterrupts();
       continue;
     }

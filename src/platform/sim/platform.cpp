@@ -1,6 +1,5 @@
 // The platform functions of the core, acting on the machine in use.
-#include "platform/platform.h"
-
+#include "core/seam.h"
 #include "platform/sim/machine.h"
 
 namespace {
@@ -57,7 +56,7 @@ void SetIntVector(uint8_t vector, IntVector handler) {
 }
 
 IntVector ReceiveHandlerVector() {
-  return sim::kReceiveEntry;
+  return hw::PcBoard::kReceiveEntry;
 }
 
 void Delay(uint16_t ms) {

@@ -2,15 +2,13 @@
 
 #include <utility>
 
-#include "modbus/registers.h"
-#include "report/report.h"
+#include "core/seam.h"
 
 namespace sim {
 
 namespace {
 
 constexpr uint8_t kCom1Vector = 0x0C;
-constexpr uint16_t kFirstMeterRegister = 40101;
 
 void Run(void*) {
   MeasurementRun();
@@ -29,9 +27,6 @@ RunResult RunProgram(const RunOptions& options) {
   {
     ScopedMachine use(m);
     r.status = m.Guarded(Run, nullptr).value_or(0);
-    for (size_t i = 0; i < r.registers.size(); ++i) {
-      r.registers[i] = RegisterValue(static_cast<uint16_t>(kFirstMeterRegister + i));
-    }
   }
   r.console = std::move(m.console);
   r.far_end_received = m.far_end_received();
@@ -40,7 +35,7 @@ RunResult RunProgram(const RunOptions& options) {
   r.interrupts_taken = m.interrupts_taken;
   r.vector_0c = m.vectors[kCom1Vector];
   r.imr = m.pic.imr();
-  const hw::Uart8250& com1 = m.uarts[kCom1];
+  const hw::Uart8250& com1 = m.uarts[hw::kCom1];
   r.ier = com1.ier();
   r.lcr = com1.lcr();
   r.mcr = com1.mcr();

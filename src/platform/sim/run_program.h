@@ -1,7 +1,6 @@
 // One whole run of the measurement program on a fresh simulated PC.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -9,7 +8,6 @@
 
 #include "hw/bus_trace.h"
 #include "meter/meter.h"
-#include "platform/platform.h"
 #include "platform/sim/machine.h"
 
 namespace sim {
@@ -31,13 +29,12 @@ struct RunResult {
   uint64_t end_us = 0;
   uint32_t interrupts_taken = 0;
   // The machine as the program left it.
-  IntVector vector_0c = 0;
+  hw::FarAddress vector_0c = 0;
   uint8_t imr = 0;
   uint8_t ier = 0;
   uint8_t lcr = 0;
   uint8_t mcr = 0;
   uint16_t divisor = 0;
-  std::array<int16_t, 6> registers{};  // 40101 to 40106
 };
 
 RunResult RunProgram(const RunOptions& options);

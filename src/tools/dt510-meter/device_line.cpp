@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "platform/linux/standard_speed.h"
+#include "host/standard_speed.h"
 #include "tools/dt510-meter/lines.h"
 #include "tools/dt510-meter/serve.h"
 
@@ -30,8 +30,8 @@ void SetRawLine(int fd, const meter::LineFormat& line) {
   tio.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF | IXANY | INPCK | ISTRIP | IGNPAR | PARMRK);
   tio.c_cc[VMIN] = 1;
   tio.c_cc[VTIME] = 0;
-  cfsetispeed(&tio, linux_pc::StandardSpeed(line.baud));
-  cfsetospeed(&tio, linux_pc::StandardSpeed(line.baud));
+  cfsetispeed(&tio, host::StandardSpeed(line.baud));
+  cfsetospeed(&tio, host::StandardSpeed(line.baud));
   // A pty refuses character sizes and parity on some kernels; it carries bytes all the same.
   if (tcsetattr(fd, TCSANOW, &tio) != 0) {
     tio.c_cflag = (tio.c_cflag & ~static_cast<tcflag_t>(CSIZE | PARENB | PARODD)) | CS8;

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "common/exit_status.h"
+#include "core/seam.h"
 #include "meter/meter.h"
 #include "platform/sim/run_program.h"
 

@@ -1,0 +1,103 @@
+# The project's CMake functions. Included once from the top-level list; every folder uses them.
+
+# dt510_includes(TARGET): the tree's include root, so that headers are named from src/
+# ("core/seam.h", "hw/pc_board.h").
+function(dt510_includes target)
+  target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+endfunction()
+
+# dt510_host_program(TARGET): a program of a hosted platform, linked statically where it can
+# be, since a static program starts without the dynamic loader and shares no pages it does not
+# use. The sanitizers need their shared run-times and valgrind's memcheck can replace malloc
+# only in a dynamic program, so sanitizer and Debug builds stay dynamic.
+function(dt510_host_program target)
+  if(DT510_STATIC AND NOT DT510_SANITIZE AND NOT CMAKE_BUILD_TYPE STREQUAL "Debug")
+    target_link_options(${target} PRIVATE -static)
+  endif()
+endfunction()
+
+# dt510_linux_wiring(TARGET COM1 [COM2 COM3 COM4]): links the Linux platform into the program
+# TARGET with its serial ports wired to these host ttys. Ports not given are wired to paths in
+# this build folder that nothing creates, so a program built for tests can never reach a real
+# serial device.
+function(dt510_linux_wiring target com1)
+  set(paths ${com1} ${ARGN})
+  foreach(n RANGE 1 4)
+    math(EXPR i "${n} - 1")
+    list(LENGTH paths count)
+    if(i LESS count)
+      list(GET paths ${i} DT510_COM${n}_PATH)
+    else()
+      set(DT510_COM${n}_PATH ${CMAKE_CURRENT_BINARY_DIR}/${target}-unwired-com${n})
+    endif()
+  endforeach()
+  set(wiring ${CMAKE_CURRENT_BINARY_DIR}/${target}_com_devices.cpp)
+  configure_file(${PROJECT_SOURCE_DIR}/src/platform/linux/com_devices.cpp.in ${wiring} @ONLY)
+  target_sources(${target} PRIVATE ${wiring})
+  target_link_libraries(${target} PRIVATE dt510_platform_linux)
+endfunction()
+
+# dt510_linux_program(TARGET COM1 [COM2 COM3 COM4]): dt510 on the Linux platform, wired as
+# dt510_linux_wiring says.
+function(dt510_linux_program target)
+  add_executable(${target} ${PROJECT_SOURCE_DIR}/src/platform/linux/main.cpp)
+  dt510_linux_wiring(${target} ${ARGN})
+  dt510_host_program(${target})
+endfunction()
+
+# The compiler flags of the real-mode DOS programs: 32-bit code with operand and address
+# prefixes (-m16) that runs in real mode on a 386, freestanding, without any library.
+function(dt510_dos_flags out)
+  set(${out}
+    -m16 -march=i386 -Os -ffreestanding -fno-exceptions -fno-rtti -fno-pic -fno-pie
+    -fno-asynchronous-unwind-tables -fno-unwind-tables -fno-stack-protector -fno-math-errno
+    -fno-threadsafe-statics -nostdlib
+    PARENT_SCOPE)
+endfunction()
+
+# dt510_dos_objects(NAME SOURCES...): an object library compiled for DOS. The project's warnings
+# apply here too; sanitizers and coverage have no run-time in DOS and are left out.
+function(dt510_dos_objects name)
+  add_library(${name} OBJECT ${ARGN})
+  dt510_includes(${name})
+  dt510_dos_flags(dos_flags)
+  get_target_property(options ${name} COMPILE_OPTIONS)
+  if(options)
+    list(FILTER options EXCLUDE REGEX "sanitize|omit-frame-pointer|coverage")
+  else()
+    set(options "")
+  endif()
+  set_target_properties(${name} PROPERTIES
+    COMPILE_OPTIONS "${options};${dos_flags};-fstack-usage"
+    POSITION_INDEPENDENT_CODE OFF)
+endfunction()
+
+# dt510_dos_program(TARGET FILE OBJECT-LIBRARIES...): links FILE (a .COM) and FILE.elf beside
+# it. The target's DT510_FILE property names FILE.
+function(dt510_dos_program target file)
+  set(objects "")
+  foreach(library ${ARGN})
+    list(APPEND objects $<TARGET_OBJECTS:${library}>)
+  endforeach()
+  set(script ${PROJECT_SOURCE_DIR}/src/platform/dos/dt510_com.ld)
+  add_custom_command(
+    OUTPUT ${file} ${file}.elf
+    COMMAND ld -m elf_i386 -nostdlib --no-warn-rwx-segments -T ${script}
+            -Map ${file}.map -o ${file}.elf ${objects}
+    COMMAND objcopy -O binary ${file}.elf ${file}
+    DEPENDS ${objects} ${script}
+    COMMAND_EXPAND_LISTS
+    COMMENT "Linking ${file}")
+  add_custom_target(${target} ALL DEPENDS ${file})
+  add_dependencies(${target} ${ARGN})
+  set_target_properties(${target} PROPERTIES DT510_FILE ${file})
+endfunction()
+
+# dt510_core_sources(OUT): the core's sources with their full paths, for the builds that
+# compile them for another machine (DOS, the freestanding check).
+function(dt510_core_sources out)
+  get_target_property(sources dt510_core SOURCES)
+  get_target_property(dir dt510_core SOURCE_DIR)
+  list(TRANSFORM sources PREPEND ${dir}/)
+  set(${out} ${sources} PARENT_SCOPE)
+endfunction()

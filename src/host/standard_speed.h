@@ -1,0 +1,13 @@
+// The bit rates that termios names with a Bxxx constant.
+#pragma once
+
+#include <termios.h>
+
+#include <cstdint>
+
+namespace host {
+
+// The Bxxx constant for `baud` bit/s; B0 when termios has none (BOTHER is needed then).
+speed_t StandardSpeed(uint32_t baud);
+
+}  // namespace host
