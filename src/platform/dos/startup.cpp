@@ -1,5 +1,7 @@
 // Start of DT510.COM. DOS loads a .COM program at offset 0100h of a segment, with CS = DS = ES
-// = SS and SP at the top of the memory that it gave (0FFFEh when a whole 64 KiB segment is free).
+// = SS, in the largest free block. SP is 0FFFEh when the block holds the whole 64 KiB segment,
+// but some loaders give 0FFFEh with a smaller block too: SP then first comes down to the block's
+// end (PSP word 0002h holds the segment just past it), so the stack lies in memory DOS gave.
 extern "C" {
 
 // DOS does not clear the program's memory: .bss is zeroed here, so that all module state starts
@@ -13,11 +15,22 @@ extern "C" {
 // "insufficient memory".
 asm(R"(
     .equ DosTerminateNoMemory, 0x4C08
+    .equ PspMemoryEnd, 0x0002
+    .equ SegmentParagraphs, 0x1000
     .pushsection .text.dos_entry, "ax"
     .globl _start
 _start:
     cld
-    cmpw $__stack_floor, %sp
+    movw PspMemoryEnd, %ax
+    movw %cs, %dx
+    subw %dx, %ax
+    cmpw $SegmentParagraphs, %ax
+    jae 2f
+    shlw $4, %ax
+    cmpw %ax, %sp
+    jbe 2f
+    movw %ax, %sp
+2:  cmpw $__stack_floor, %sp
     jb 1f
     movw $__bss_start, %di
     movw $__bss_end, %cx
