@@ -16,6 +16,23 @@ read_status() {
   tr -dc 'S0-9' <"$1" 2>/dev/null | sed -n 's/^S\([0-9]*\)$/\1/p'
 }
 
+# The KiB that LOADFIX must take so that a .COM program linked as ELF gets a block just large
+# enough for its stack floor (MODE enough) or less than that by under 1 KiB (MODE short). In
+# the session below, a .COM run after LOADFIX -K gets a block of 40492 - 64 K paragraphs (the
+# PSP's segment up to the end that PSP offset 0002h names): LOADFIX takes whole KiB.
+loadfix_kib() {
+  local elf=$1 mode=$2 floor need kib
+  floor=$(nm "$elf" 2>/dev/null | awk '$3 == "__stack_floor" { print $1 }')
+  [ -n "$floor" ] || return 1
+  need=$(( (16#$floor + 15) / 16 ))
+  kib=$(( (40492 - need) / 64 ))
+  case $mode in
+    enough) echo "$kib" ;;
+    short) echo $((kib + 1)) ;;
+    *) return 1 ;;
+  esac
+}
+
 # dosbox_session DOSBOX WORK PORT: runs WORK/c/RUN.BAT (written with LF; CR LF is added) in
 # DOSBox with WORK/c as drive C:, and COM1 as a null modem to 127.0.0.1:PORT, or, with PORT
 # "dummy", as DOSBox's UART with nothing on its line.

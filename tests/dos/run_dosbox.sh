@@ -1,14 +1,24 @@
 #!/bin/bash
-# Runs DT510.COM once in headless DOSBox with COM1 connected to dt510-meter over loopback TCP.
-# Writes the report (as DOS wrote it, CR LF included) to OUT and the exit status to OUT.status.
+# Runs DT510.COM (or a probe program) once in headless DOSBox with COM1 connected to
+# dt510-meter over loopback TCP. Writes the report (as DOS wrote it, CR LF included) to OUT and
+# the exit status to OUT.status.
 #
-#   run_dosbox.sh DOSBOX DT510.COM DT510-METER OUT [dt510-meter options...]
+#   run_dosbox.sh DOSBOX PROGRAM.COM DT510-METER OUT [--memory enough|short] \
+#                 [dt510-meter options...]
+#
+# --memory leaves the program, through LOADFIX, a block just large enough for what it needs
+# (enough) or up to 1 KiB less (short); the need is read from PROGRAM.COM.elf.
 #
 # DOSBox connects its null modem once, when it starts, and never retries: the meter must
 # already listen.
 set -u
 dosbox=$1 com=$2 meter=$3 out=$4
 shift 4
+memory=
+if [ "${1:-}" = --memory ]; then
+  memory=$2
+  shift 2
+fi
 . "$(dirname "$0")/dosbox_lib.sh"
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/dt510-dosbox.XXXXXX")
@@ -34,8 +44,15 @@ for _ in $(seq 100); do
 done
 [ -n "$port" ] || fail "dt510-meter did not get ready: $(cat "$work/meter.err")"
 
+loadfix=
+if [ -n "$memory" ]; then
+  kib=$(loadfix_kib "$com.elf" "$memory") || fail "no memory need for --memory $memory"
+  loadfix="LOADFIX -$kib"
+  echo "run_dosbox: $loadfix"
+fi
 {
   echo '@ECHO OFF'
+  [ -n "$loadfix" ] && echo "$loadfix"
   echo 'DT510 > OUT.TXT'
   errorlevel_lines STATUS.TXT S
 } >"$work/c/RUN.BAT"
