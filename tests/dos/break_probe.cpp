@@ -1,6 +1,7 @@
 // BRKPROBE.COM: opens COM1 as the measurement run does, then takes the break exit that DOS
 // takes on Ctrl-Break or Ctrl-C (INT 23h, with the program's registers). The program must end
-// with status 130 and leave vector 0Ch and the IRQ 4 mask as they were before it ran.
+// with status 130, vector 0Ch as it was before it ran and IRQ 4 masked: the release always
+// masks the IRQ, whatever its mask bit was before the port was opened.
 #include "core/comport/comport.h"
 #include "core/seam.h"
 #include "platform/dos/critical_error.h"
