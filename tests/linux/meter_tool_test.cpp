@@ -24,7 +24,7 @@ namespace {
 // dt510-meter's exit statuses.
 constexpr int MeterOk = 0;
 constexpr int MeterLineFailed = 1;
-constexpr int MeterUsage = 2;
+constexpr int MeterUsage = 64;  // EX_USAGE
 
 // Safety nets only: a healthy run takes a fraction of these.
 constexpr double StartTimeoutS = 10;
@@ -147,7 +147,7 @@ TEST(MeterTcp, PlainClientGetsTheReply) {
     std::string reply;  // without CR LF
   };
   const Case cases[] = {
-      {{"--values", kWorkedExampleValues}, fixtures::kWorkedExampleReply},
+      {{"--values=" + kWorkedExampleValues, "--"}, fixtures::kWorkedExampleReply},
       {{"--scenario", "exception"}, ":0183027A"},
   };
   for (const Case& c : cases) {
@@ -256,8 +256,8 @@ TEST(MeterDeviceRefusal, PathsThatAreNoFreeTty) {
   unlink(regular);
 }
 
-// A command line that cannot be served ends with the usage status, the reason and the usage
-// text, before any line is opened.
+// A command line that cannot be served ends with the usage status, one line with the reason
+// and a pointer to --help, before any line is opened.
 TEST(MeterOptions, BadCommandLinesEndWithUsage) {
   struct Case {
     std::vector<std::string> options;
@@ -273,6 +273,12 @@ TEST(MeterOptions, BadCommandLinesEndWithUsage) {
       {{"--tcp", "127.0.0.1:0", "--scenario", "sleepy"}, "unknown scenario 'sleepy'"},
       {{"--tcp", "127.0.0.1:0", "--slave", "248"}, "--slave"},
       {{"--tcp", "127.0.0.1:0", "--timeout", "0"}, "--timeout"},
+      // Its microseconds would overflow the deadline: the meter would end at once.
+      {{"--tcp", "127.0.0.1:0", "--timeout", "2e13"}, "--timeout"},
+      {{"--tcp=127.0.0.1:0", "--timeout=1e300"}, "--timeout"},
+      {{"--tcp=127.0.0.1:0", "--slave=248"}, "--slave"},
+      {{"--tcp", "127.0.0.1:0", "--", "--verbose"}, "unexpected argument: --verbose"},
+      {{"--tcp", "127.0.0.1:0", "extra"}, "unexpected argument: extra"},
       {{"--tcp", "127.0.0.1"}, "HOST:PORT"},
       {{"--tcp", "127.0.0.1:65536"}, "bad port '65536'"},
       {{"--tcp", "127.0.0.1:0", "--device", "/dev/null"}, "exactly one of"},
@@ -290,8 +296,20 @@ TEST(MeterOptions, BadCommandLinesEndWithUsage) {
     const std::string first = error.substr(0, error.find('\n'));
     EXPECT_EQ(first.rfind("dt510-meter: ", 0), 0u) << error;
     EXPECT_NE(first.find(c.reason), std::string::npos) << error;
-    EXPECT_NE(error.find("\nusage: dt510-meter "), std::string::npos) << error;
+    EXPECT_EQ(error.substr(first.size()), "\nTry 'dt510-meter --help' for more information.\n");
   }
+}
+
+TEST(MeterOptions, HelpAndVersion) {
+  ChildProcess help(MeterArgv({"--help"}));
+  EXPECT_EQ(help.Wait(RunTimeoutS).status, MeterOk);
+  EXPECT_EQ(help.Stdout().rfind("usage: dt510-meter ", 0), 0u) << help.Stdout();
+  for (const char* option : {"--pty", "--device", "--tcp", "--values", "--scenario", "--slave",
+                             "--turnaround", "--timeout", "--verbose", "--help", "--version"})
+    EXPECT_NE(help.Stdout().find(std::string(" ") + option + " "), std::string::npos) << option;
+  ChildProcess version(MeterArgv({"--version"}));
+  EXPECT_EQ(version.Wait(RunTimeoutS).status, MeterOk);
+  EXPECT_EQ(version.Stdout(), "dt510-meter " DT510_VERSION "\n");
 }
 
 // --timeout ends the server on its own, with a client connected and silent or with no client

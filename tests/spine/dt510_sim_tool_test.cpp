@@ -15,8 +15,9 @@ struct ToolRun {
   int status;
 };
 
-ToolRun RunTool(const std::string& args) {
-  const std::string command = std::string(DT510_SIM) + " " + args + " 2>/dev/null";
+// `streams` picks what is read: stdout alone, or stderr alone with "2>&1 >/dev/null".
+ToolRun RunTool(const std::string& args, const char* streams = "2>/dev/null") {
+  const std::string command = std::string(DT510_SIM) + " " + args + " " + streams;
   FILE* pipe = popen(command.c_str(), "r");
   ToolRun run{"", -1};
   if (pipe == nullptr) return run;
@@ -33,21 +34,52 @@ TEST(Dt510SimTool, WorkedExampleOnStdoutByteForByte) {
   EXPECT_EQ(run.status, 0);
 }
 
-TEST(Dt510SimTool, ScenarioAndHelp) {
-  const ToolRun silent = RunTool("--scenario silent --values 0,0,0,0,0,0");
-  EXPECT_EQ(silent.out, fixtures::kSilentMeterReport);
-  EXPECT_EQ(silent.status, 0);
+// Both spellings of a value, and "--" ending the options, give the same run.
+TEST(Dt510SimTool, ScenarioHelpAndVersion) {
+  for (const char* args :
+       {"--scenario silent --values 0,0,0,0,0,0", "--scenario=silent --values=0,0,0,0,0,0 --"}) {
+    const ToolRun silent = RunTool(args);
+    EXPECT_EQ(silent.out, fixtures::kSilentMeterReport) << args;
+    EXPECT_EQ(silent.status, 0) << args;
+  }
   const ToolRun help = RunTool("--help");
   EXPECT_EQ(help.out.rfind("usage: dt510-sim", 0), 0u);
+  EXPECT_NE(help.out.find("Exit status"), std::string::npos) << help.out;
   EXPECT_EQ(help.status, 0);
+  const ToolRun version = RunTool("--version");
+  EXPECT_EQ(version.out, "dt510-sim " DT510_VERSION "\n");
+  EXPECT_EQ(version.status, 0);
 }
 
+// A usage error: nothing on stdout, status 64 (EX_USAGE), and on stderr exactly the reason and
+// a pointer to --help.
 TEST(Dt510SimTool, BadOptionsAreAUsageErrorWithNothingOnStdout) {
-  for (const char* args : {"--bogus", "--values 1,2,3", "--values", "--scenario nope",
-                           "--values 1,2,3,4,5,70000", "extra"}) {
-    const ToolRun run = RunTool(args);
-    EXPECT_EQ(run.status, 64) << args;
-    EXPECT_EQ(run.out, "") << args;
+  struct Case {
+    const char* args;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"--bogus", "unknown option: --bogus"},
+      {"--values 1,2,3", "--values"},
+      {"--values=1,2,3", "--values"},
+      {"--values", "missing value: --values"},
+      {"--scenario nope", "unknown scenario 'nope'"},
+      {"--scenario=nope", "unknown scenario 'nope'"},
+      {"--values 1,2,3,4,5,70000", "--values"},
+      {"extra", "unexpected argument: extra"},
+      {"-- --help", "unexpected argument: --help"},
+      {"--help=yes", "unknown option: --help=yes"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args);
+    const ToolRun run = RunTool(c.args);
+    EXPECT_EQ(run.status, 64);
+    EXPECT_EQ(run.out, "");
+    const std::string error = RunTool(c.args, "2>&1 >/dev/null").out;
+    EXPECT_EQ(error.rfind("dt510-sim: ", 0), 0u) << error;
+    const std::string first = error.substr(0, error.find('\n') + 1);
+    EXPECT_NE(first.find(c.reason), std::string::npos) << error;
+    EXPECT_EQ(error.substr(first.size()), "Try 'dt510-sim --help' for more information.\n");
   }
 }
 

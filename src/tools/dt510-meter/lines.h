@@ -2,6 +2,8 @@
 // returns the tool's exit status; a setup failure is reported on stderr.
 #pragma once
 
+#include <sysexits.h>
+
 #include "tools/dt510-meter/options.h"
 
 namespace meter_tool {
@@ -9,7 +11,7 @@ namespace meter_tool {
 // Exit statuses of dt510-meter.
 constexpr int MeterExitOk = 0;
 constexpr int MeterExitLineFailed = 1;
-constexpr int MeterExitUsage = 2;
+constexpr int MeterExitUsage = EX_USAGE;
 
 int ServePty(const Options& options, uint64_t deadline_us);
 int ServeDevice(const Options& options, uint64_t deadline_us);
@@ -19,6 +21,8 @@ int ServeTcp(const Options& options, uint64_t deadline_us);
 void SetRawLine(int fd, const meter::LineFormat& line);
 // A meter whose frames are logged on stderr when `verbose` is set.
 meter::Meter MakeMeter(const Options& options);
+// A usage error: the reason and a pointer to --help on stderr; returns MeterExitUsage.
+int UsageError(const std::string& reason);
 // The ready line on stdout: tests wait for it before they start a client.
 void AnnounceReady(const std::string& where);
 

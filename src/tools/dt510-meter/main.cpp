@@ -45,6 +45,12 @@ meter::Meter MakeMeter(const Options& options) {
   return meter;
 }
 
+int UsageError(const std::string& reason) {
+  std::fprintf(stderr, "dt510-meter: %s\nTry 'dt510-meter --help' for more information.\n",
+               reason.c_str());
+  return MeterExitUsage;
+}
+
 void AnnounceReady(const std::string& where) {
   std::printf("dt510-meter: ready on %s\n", where.c_str());
   std::fflush(stdout);
@@ -55,23 +61,25 @@ void AnnounceReady(const std::string& where) {
 int main(int argc, char** argv) {
   using namespace meter_tool;
   Options options;
-  bool help = false;
   std::string error;
-  if (!ParseOptions(argc, argv, options, help, error)) {
-    std::fprintf(stderr, "dt510-meter: %s\n%s", error.c_str(), UsageText());
-    return MeterExitUsage;
-  }
-  if (help) {
-    std::fputs(UsageText(), stdout);
-    return MeterExitOk;
+  switch (ParseOptions(argc, argv, options, error)) {
+    case ParseResult::kError:
+      return UsageError(error);
+    case ParseResult::kHelp:
+      std::fputs(UsageText(), stdout);
+      return MeterExitOk;
+    case ParseResult::kVersion:
+      std::puts("dt510-meter " DT510_VERSION);
+      return MeterExitOk;
+    case ParseResult::kRun:
+      break;
   }
   if (!InstallStopSignals()) {
     std::perror("dt510-meter: signals");
     return MeterExitLineFailed;
   }
-  const uint64_t deadline_us = options.timeout_s
-                                   ? NowUs() + static_cast<uint64_t>(*options.timeout_s * 1e6)
-                                   : std::numeric_limits<uint64_t>::max();
+  const uint64_t deadline_us =
+      options.timeout_us ? NowUs() + *options.timeout_us : std::numeric_limits<uint64_t>::max();
   switch (options.kind) {
     case LineKind::kPty:
       return ServePty(options, deadline_us);

@@ -1,5 +1,7 @@
 #include "tools/dt510-meter/options.h"
 
+#include <getopt.h>
+
 #include <charconv>
 #include <cmath>
 #include <string_view>
@@ -7,6 +9,38 @@
 namespace meter_tool {
 
 namespace {
+
+// The longest --timeout: its microseconds stay far from the clock's 64-bit end.
+constexpr double kMaxTimeoutS = 1e9;
+constexpr double kMicrosecondsPerSecond = 1e6;
+
+enum OptionId {
+  kPty = 1000,
+  kDevice,
+  kTcp,
+  kValues,
+  kScenario,
+  kSlave,
+  kTurnaround,
+  kTimeout,
+  kVerbose,
+  kVersion,
+};
+
+constexpr option kLongOptions[] = {
+    {"pty", required_argument, nullptr, kPty},
+    {"device", required_argument, nullptr, kDevice},
+    {"tcp", required_argument, nullptr, kTcp},
+    {"values", required_argument, nullptr, kValues},
+    {"scenario", required_argument, nullptr, kScenario},
+    {"slave", required_argument, nullptr, kSlave},
+    {"turnaround", required_argument, nullptr, kTurnaround},
+    {"timeout", required_argument, nullptr, kTimeout},
+    {"verbose", no_argument, nullptr, kVerbose},
+    {"help", no_argument, nullptr, 'h'},
+    {"version", no_argument, nullptr, kVersion},
+    {nullptr, 0, nullptr, 0},
+};
 
 template <typename T>
 bool ParseNumber(std::string_view text, T& value) {
@@ -32,10 +66,79 @@ bool ParseHostPort(std::string_view text, Options& options, std::string& error) 
   return true;
 }
 
+bool TakeLine(int id, std::string_view value, bool& have_line, Options& options,
+              std::string& error) {
+  if (have_line) {
+    error = "give exactly one of --pty, --device and --tcp";
+    return false;
+  }
+  have_line = true;
+  if (id == kTcp) {
+    options.kind = LineKind::kTcp;
+    return ParseHostPort(value, options, error);
+  }
+  options.kind = id == kPty ? LineKind::kPty : LineKind::kDevice;
+  options.path = std::string(value);
+  if (options.path.empty()) {
+    error = std::string(id == kPty ? "--pty" : "--device") + " needs a path";
+    return false;
+  }
+  return true;
+}
+
+bool TakeSetting(int id, std::string_view value, Options& options, std::string& error) {
+  switch (id) {
+    case kValues: {
+      std::string reason;
+      if (meter::ParseValues(value, options.settings.values, reason)) return true;
+      error = "--values: " + reason;
+      return false;
+    }
+    case kScenario: {
+      const auto scenario = meter::ParseScenario(value);
+      if (scenario) {
+        options.settings.scenario = *scenario;
+        return true;
+      }
+      error = "--scenario: unknown scenario '" + std::string(value) + "'";
+      return false;
+    }
+    case kSlave: {
+      unsigned slave = 0;
+      if (ParseNumber(value, slave) && slave >= 1 && slave <= 247) {
+        options.settings.slave = static_cast<uint8_t>(slave);
+        return true;
+      }
+      error = "--slave: expected 1..247";
+      return false;
+    }
+    case kTurnaround: {
+      uint32_t ms = 0;
+      if (ParseNumber(value, ms) && ms <= 60000) {
+        options.settings.turnaround_us = ms * 1000;
+        return true;
+      }
+      error = "--turnaround: expected 0..60000 ms";
+      return false;
+    }
+    default: {
+      double seconds = 0;
+      if (ParseNumber(value, seconds) && std::isfinite(seconds) && seconds > 0 &&
+          seconds <= kMaxTimeoutS) {
+        options.timeout_us = static_cast<uint64_t>(seconds * kMicrosecondsPerSecond);
+        return true;
+      }
+      error = "--timeout: expected a positive number of seconds up to 1000000000";
+      return false;
+    }
+  }
+}
+
 }  // namespace
 
 const char* UsageText() {
   return "usage: dt510-meter (--pty PATH | --device PATH | --tcp 127.0.0.1:PORT) [options]\n"
+         "Serves a simulated DT510 power meter (Modbus ASCII slave) on a line.\n"
          "  --pty PATH         create a pseudo-terminal and link its slave side at PATH\n"
          "  --device PATH      serve an existing tty\n"
          "  --tcp HOST:PORT    serve a TCP byte stream (loopback only; port 0 picks one)\n"
@@ -44,89 +147,54 @@ const char* UsageText() {
          "                     exception, truncated, garbage, flood, wrong-format\n"
          "  --slave N          slave address (1..247, default 1)\n"
          "  --turnaround MS    delay from request to reply (default 5)\n"
-         "  --timeout SECONDS  end after this long\n"
-         "  --verbose          log each frame on stderr\n";
+         "  --timeout SECONDS  end after this long (at most 1000000000)\n"
+         "  --verbose          log each frame on stderr\n"
+         "  -h, --help         show this help\n"
+         "  --version          show the version\n"
+         "Exit status: 0 served until stopped, 1 the line failed, 64 a usage error.\n";
 }
 
-bool ParseOptions(int argc, char** argv, Options& options, bool& help, std::string& error) {
-  help = false;
+ParseResult ParseOptions(int argc, char** argv, Options& options, std::string& error) {
   bool have_line = false;
-  for (int i = 1; i < argc; ++i) {
-    const std::string_view arg = argv[i];
-    if (arg == "--help" || arg == "-h") {
-      help = true;
-      return true;
+  opterr = 0;
+  for (;;) {
+    const int id = getopt_long(argc, argv, "+:h", kLongOptions, nullptr);
+    if (id == -1) break;
+    // The element that getopt_long has just passed: the option in error.
+    const std::string given = argv[optind - 1];
+    switch (id) {
+      case 'h':
+        return ParseResult::kHelp;
+      case kVersion:
+        return ParseResult::kVersion;
+      case kVerbose:
+        options.verbose = true;
+        break;
+      case ':':
+        error = "missing value: " + given;
+        return ParseResult::kError;
+      case '?':
+        error = "unknown option: " + given;
+        return ParseResult::kError;
+      case kPty:
+      case kDevice:
+      case kTcp:
+        if (!TakeLine(id, optarg, have_line, options, error)) return ParseResult::kError;
+        break;
+      default:
+        if (!TakeSetting(id, optarg, options, error)) return ParseResult::kError;
+        break;
     }
-    if (arg == "--verbose") {
-      options.verbose = true;
-      continue;
-    }
-    if (i + 1 >= argc) {
-      error = "unknown option or missing value: " + std::string(arg);
-      return false;
-    }
-    const std::string_view value = argv[++i];
-    if (arg == "--pty" || arg == "--device" || arg == "--tcp") {
-      if (have_line) {
-        error = "give exactly one of --pty, --device and --tcp";
-        return false;
-      }
-      have_line = true;
-      if (arg == "--tcp") {
-        options.kind = LineKind::kTcp;
-        if (!ParseHostPort(value, options, error)) return false;
-      } else {
-        options.kind = arg == "--pty" ? LineKind::kPty : LineKind::kDevice;
-        options.path = std::string(value);
-        if (options.path.empty()) {
-          error = std::string(arg) + " needs a path";
-          return false;
-        }
-      }
-    } else if (arg == "--values") {
-      std::string reason;
-      if (!meter::ParseValues(value, options.settings.values, reason)) {
-        error = "--values: " + reason;
-        return false;
-      }
-    } else if (arg == "--scenario") {
-      const auto scenario = meter::ParseScenario(value);
-      if (!scenario) {
-        error = "--scenario: unknown scenario '" + std::string(value) + "'";
-        return false;
-      }
-      options.settings.scenario = *scenario;
-    } else if (arg == "--slave") {
-      unsigned slave = 0;
-      if (!ParseNumber(value, slave) || slave < 1 || slave > 247) {
-        error = "--slave: expected 1..247";
-        return false;
-      }
-      options.settings.slave = static_cast<uint8_t>(slave);
-    } else if (arg == "--turnaround") {
-      uint32_t ms = 0;
-      if (!ParseNumber(value, ms) || ms > 60000) {
-        error = "--turnaround: expected 0..60000 ms";
-        return false;
-      }
-      options.settings.turnaround_us = ms * 1000;
-    } else if (arg == "--timeout") {
-      double seconds = 0;
-      if (!ParseNumber(value, seconds) || !std::isfinite(seconds) || seconds <= 0) {
-        error = "--timeout: expected a positive number of seconds";
-        return false;
-      }
-      options.timeout_s = seconds;
-    } else {
-      error = "unknown option: " + std::string(arg);
-      return false;
-    }
+  }
+  if (optind < argc) {
+    error = "unexpected argument: " + std::string(argv[optind]);
+    return ParseResult::kError;
   }
   if (!have_line) {
     error = "give one of --pty, --device and --tcp";
-    return false;
+    return ParseResult::kError;
   }
-  return true;
+  return ParseResult::kRun;
 }
 
 }  // namespace meter_tool

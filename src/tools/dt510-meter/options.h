@@ -18,11 +18,14 @@ struct Options {
   uint16_t tcp_port = 0;     // 0: the system picks one, the ready line names it
   meter::Settings settings;  // --values, --scenario, --slave, --turnaround
   bool verbose = false;
-  std::optional<double> timeout_s;
+  std::optional<uint64_t> timeout_us;
 };
 
-// Parses argv; on failure false with a message in `error`. `help` is set for --help.
-bool ParseOptions(int argc, char** argv, Options& options, bool& help, std::string& error);
+enum class ParseResult { kRun, kHelp, kVersion, kError };
+
+// Parses argv with getopt_long (--opt VALUE, --opt=VALUE, -- ends the options); on kError a
+// one-line reason is in `error`.
+ParseResult ParseOptions(int argc, char** argv, Options& options, std::string& error);
 const char* UsageText();
 
 }  // namespace meter_tool

@@ -60,9 +60,7 @@ int ServeTcp(const Options& options, uint64_t deadline_us) {
   sockaddr_storage address{};
   socklen_t length = 0;
   if (!LoopbackAddress(options.tcp_host, options.tcp_port, address, length)) {
-    std::fprintf(stderr, "dt510-meter: refusing to listen on %s: only loopback addresses\n",
-                 options.tcp_host.c_str());
-    return MeterExitUsage;
+    return UsageError("refusing to listen on " + options.tcp_host + ": only loopback addresses");
   }
   const int listener = socket(address.ss_family, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
   const int on = 1;
