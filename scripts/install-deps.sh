@@ -7,6 +7,8 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   clang clang-14 libclang-rt-14-dev valgrind
   dosbox socat python3-pymodbus python3-serial python3-serial-asyncio
+  dpkg-dev lintian man-db bsdextrautils
+  qemu-system-x86 linux-image-amd64 busybox-static cpio
 )
 if ! dpkg -s "${packages[@]}" >/dev/null 2>&1; then
   apt-get update -qq
