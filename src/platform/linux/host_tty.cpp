@@ -125,6 +125,12 @@ bool HostTty::Open(const std::string& path, std::string& error) {
   }
   // A UART has no memory of the line from before it was set up.
   tcflush(fd, TCIOFLUSH);
+  int lines = 0;
+  modem_control_at_open_ = 0;
+  if (ioctl(fd, TIOCMGET, &lines) == 0) {
+    if ((lines & TIOCM_DTR) != 0) modem_control_at_open_ |= UART_MCR_DTR;
+    if ((lines & TIOCM_RTS) != 0) modem_control_at_open_ |= UART_MCR_RTS;
+  }
   fd_ = fd;
   break_on_ = false;
   format_ = NoFormat;

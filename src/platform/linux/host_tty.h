@@ -23,6 +23,9 @@ class HostTty {
   bool Open(const std::string& path, std::string& error);
   void Close();
   int Fd() const { return fd_; }
+  // DTR and RTS as the line had them when it was opened, as MCR bits: the UART starts from
+  // them, so that a run keeps DTR as it was. A tty without modem lines (a pty) reads as 0.
+  uint8_t ModemControlAtOpen() const { return modem_control_at_open_; }
 
   // The UART's word length, stop bits, parity and bit rate.
   bool ApplyFormat(const hw::LineFormat& format, std::string& error);
@@ -46,6 +49,7 @@ class HostTty {
   bool break_on_ = false;
   tcflag_t format_ = NoFormat;  // the format flags the tty took or, as a pty, tolerated
   uint32_t divisor_ = 0;        // the divisor whose speed the tty runs at; 0: not set yet
+  uint8_t modem_control_at_open_ = 0;
 };
 
 }  // namespace linux_pc

@@ -12,6 +12,7 @@
 
 #include "core/seam.h"
 #include "hw/pc_board.h"
+#include "pc/serial_reg.h"
 #include "platform/linux/com_devices.h"
 #include "platform/linux/host_tty.h"
 #include "platform/linux/reception.h"
@@ -83,6 +84,8 @@ int ClaimUart(uint16_t port_address, std::unique_lock<std::mutex>& lock) {
     lock.unlock();
     DeviceFailed(index, error);
   }
+  // The UART's DTR and RTS start as the host line has them, not dropped.
+  machine->uarts[static_cast<size_t>(index)].Write(UART_MCR, port.tty.ModemControlAtOpen());
   return index;
 }
 
