@@ -16,12 +16,14 @@ function(dt510_host_program target)
   endif()
 endfunction()
 
-# dt510_linux_wiring(TARGET COM1 [COM2 COM3 COM4]): links the Linux platform into the program
-# TARGET with its serial ports wired to these host ttys. Ports not given are wired to paths in
-# this build folder that nothing creates, so a program built for tests can never reach a real
-# serial device.
-function(dt510_linux_wiring target com1)
-  set(paths ${com1} ${ARGN})
+# dt510_linux_wiring(TARGET [USER_COM1] COM1 [COM2 COM3 COM4]): links the Linux platform into
+# the program TARGET with its serial ports wired to these host ttys. Ports not given are wired to
+# paths in this build folder that nothing creates. DT510_COM1 in the environment rewires COM1:
+# anywhere with USER_COM1 (the installed dt510), otherwise only to a path in this build tree, so
+# that a program built for tests can never reach a real serial device.
+function(dt510_linux_wiring target)
+  cmake_parse_arguments(PARSE_ARGV 1 wiring "USER_COM1" "" "")
+  set(paths ${wiring_UNPARSED_ARGUMENTS})
   foreach(n RANGE 1 4)
     math(EXPR i "${n} - 1")
     list(LENGTH paths count)
@@ -31,14 +33,19 @@ function(dt510_linux_wiring target com1)
       set(DT510_COM${n}_PATH ${CMAKE_CURRENT_BINARY_DIR}/${target}-unwired-com${n})
     endif()
   endforeach()
+  if(wiring_USER_COM1)
+    set(DT510_COM1_OVERRIDE_ROOT "")
+  else()
+    set(DT510_COM1_OVERRIDE_ROOT ${CMAKE_BINARY_DIR}/)
+  endif()
   set(wiring ${CMAKE_CURRENT_BINARY_DIR}/${target}_com_devices.cpp)
   configure_file(${PROJECT_SOURCE_DIR}/src/platform/linux/com_devices.cpp.in ${wiring} @ONLY)
   target_sources(${target} PRIVATE ${wiring})
   target_link_libraries(${target} PRIVATE dt510_platform_linux)
 endfunction()
 
-# dt510_linux_program(TARGET COM1 [COM2 COM3 COM4]): dt510 on the Linux platform, wired as
-# dt510_linux_wiring says.
+# dt510_linux_program(TARGET [USER_COM1] COM1 [COM2 COM3 COM4]): dt510 on the Linux platform,
+# wired as dt510_linux_wiring says.
 function(dt510_linux_program target)
   add_executable(${target} ${PROJECT_SOURCE_DIR}/src/platform/linux/main.cpp)
   dt510_linux_wiring(${target} ${ARGN})

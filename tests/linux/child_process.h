@@ -16,10 +16,18 @@ struct Exit {
   double cpu_s = 0;     // user + system time
 };
 
+// How a child starts. DT510_COM1 is taken out of the environment the child inherits, so that
+// only a case that sets it rewires COM1.
+struct ChildSetup {
+  std::string stdout_path;               // replaces the stdout pipe with this file when set
+  bool close_stdin = false;              // the child starts with descriptor 0 closed
+  bool close_stdout = false;             // ... descriptor 1
+  std::vector<std::string> environment;  // NAME=VALUE entries added to what it inherits
+};
+
 class ChildProcess {
  public:
-  // `stdout_path` replaces the stdout pipe with that file (e.g. /dev/full) when not empty.
-  ChildProcess(const std::vector<std::string>& argv, const std::string& stdout_path = "");
+  ChildProcess(const std::vector<std::string>& argv, const ChildSetup& setup = {});
   ~ChildProcess();
   ChildProcess(const ChildProcess&) = delete;
   ChildProcess& operator=(const ChildProcess&) = delete;

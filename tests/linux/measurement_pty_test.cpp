@@ -41,6 +41,25 @@ int CountOf(const std::string& text, const std::string& part) {
   return count;
 }
 
+ChildSetup StdoutTo(const std::string& path) {
+  ChildSetup setup;
+  setup.stdout_path = path;
+  return setup;
+}
+
+ChildSetup Closed(bool stdin_closed, bool stdout_closed) {
+  ChildSetup setup;
+  setup.close_stdin = stdin_closed;
+  setup.close_stdout = stdout_closed;
+  return setup;
+}
+
+ChildSetup WithEnvironment(const std::string& entry) {
+  ChildSetup setup;
+  setup.environment = {entry};
+  return setup;
+}
+
 class MeasurementPty : public ::testing::Test {
  protected:
   void TearDown() override {
@@ -158,14 +177,35 @@ TEST_F(MeasurementPty, DeviceInUseIsAnErrorAndNothingIsSent) {
   EXPECT_EQ(CountOf(meter_->Stderr(), " rx "), 1) << "only the second reader sent";
 }
 
-TEST_F(MeasurementPty, ConsoleOnAFullDiskEndsBeforeThePortIsOpened) {
+// A console that cannot take the banner: the run ends with the console status and one line
+// on stderr before the port is opened. With stdin and stdout closed, the program's own
+// descriptors must not take their place and swallow the report.
+struct ConsoleCase {
+  const char* name;
+  ChildSetup setup;
+  const char* reason;
+};
+
+class ConsoleFailures : public MeasurementPty, public ::testing::WithParamInterface<ConsoleCase> {};
+
+TEST_P(ConsoleFailures, EndBeforeThePortIsOpened) {
   StartMeter({});
-  ChildProcess reader({DT510_PTY_TEST}, "/dev/full");
+  ChildProcess reader({DT510_PTY_TEST}, GetParam().setup);
   const Exit end = reader.Wait(RunTimeoutS);
   EXPECT_TRUE(end.exited);
   EXPECT_EQ(end.status, ExitConsoleFailed);
+  EXPECT_EQ(reader.Stderr(),
+            std::string("dt510: cannot write the report: ") + GetParam().reason + "\n");
   EXPECT_EQ(meter_->Stderr().find(" rx "), std::string::npos) << meter_->Stderr();
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Console, ConsoleFailures,
+    ::testing::Values(ConsoleCase{"full_disk", StdoutTo("/dev/full"), "No space left on device"},
+                      ConsoleCase{"stdin_and_stdout_closed", Closed(true, true),
+                                  "Bad file descriptor"},
+                      ConsoleCase{"stdout_closed", Closed(false, true), "Bad file descriptor"}),
+    [](const auto& param_info) { return std::string(param_info.param.name); });
 
 // The console pipe closes while the port is open: the write fails with EPIPE (no SIGPIPE
 // death), the port is released and the program ends with the console failure status.
@@ -177,10 +217,121 @@ TEST_F(MeasurementPty, ClosedPipeWhileThePortIsOpen) {
   const Exit end = reader.Wait(RunTimeoutS);
   EXPECT_TRUE(end.exited) << "killed by signal " << end.signal;
   EXPECT_EQ(end.status, ExitConsoleFailed);
+  EXPECT_EQ(reader.Stderr(), "dt510: cannot write the report: Broken pipe\n");
   // The port was given back: the next reader gets it.
   ChildProcess next({DT510_PTY_TEST});
   EXPECT_EQ(next.Wait(RunTimeoutS).status, ExitOk);
 }
+
+// The run takes no arguments: --help and --version answer without touching the port, and
+// anything else is a usage error that opens nothing (a device path given as an argument once
+// read COM1 and printed zeros with status 0).
+struct ArgumentCase {
+  const char* name;
+  std::vector<std::string> args;
+  int status;
+  std::vector<std::string> out_parts;  // each somewhere on stdout
+  const char* given;                   // the argument the usage line names, or nullptr
+};
+
+class Arguments : public MeasurementPty, public ::testing::WithParamInterface<ArgumentCase> {};
+
+TEST_P(Arguments, AnswerWithoutThePort) {
+  StartMeter({});
+  std::vector<std::string> argv = {DT510_PTY_TEST};
+  argv.insert(argv.end(), GetParam().args.begin(), GetParam().args.end());
+  ChildProcess reader(argv);
+  const Exit end = reader.Wait(RunTimeoutS);
+  EXPECT_TRUE(end.exited);
+  EXPECT_EQ(end.status, GetParam().status);
+  for (const std::string& part : GetParam().out_parts)
+    EXPECT_NE(reader.Stdout().find(part), std::string::npos) << part << " in " << reader.Stdout();
+  const std::string& error = reader.Stderr();
+  if (GetParam().given == nullptr) {
+    EXPECT_EQ(error, "");
+  } else {
+    EXPECT_EQ(reader.Stdout(), "");
+    EXPECT_EQ(std::count(error.begin(), error.end(), '\n'), 1) << error;
+    for (const std::string& part : {std::string("'") + GetParam().given + "'",
+                                    std::string("takes no arguments"), std::string("DT510_COM1")})
+      EXPECT_NE(error.find(part), std::string::npos) << part << " in " << error;
+  }
+  EXPECT_EQ(meter_->Stderr().find(" rx "), std::string::npos) << meter_->Stderr();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    CommandLine, Arguments,
+    ::testing::Values(
+        ArgumentCase{"help",
+                     {"--help"},
+                     ExitOk,
+                     {"usage: dt510", "COM1 is wired to " DT510_PTY_PATH " (DT510_COM1 is not set)",
+                      "DT510_COM1=/dev/ttyUSB0", "Exit status", "refusing the line format"},
+                     nullptr},
+        ArgumentCase{"version", {"--version"}, ExitOk, {"dt510 " DT510_VERSION "\n"}, nullptr},
+        ArgumentCase{"device_path", {"/dev/ttyUSB0"}, 64, {}, "/dev/ttyUSB0"},
+        ArgumentCase{"unknown_option", {"--bogus"}, 64, {}, "--bogus"},
+        ArgumentCase{"help_and_more", {"--help", "extra"}, 64, {}, "extra"},
+        ArgumentCase{"end_of_options", {"--"}, 64, {}, "--"}),
+    [](const auto& param_info) { return std::string(param_info.param.name); });
+
+// DT510_COM1 rewires COM1. Empty, or (in this build for tests) outside the build tree, it is
+// a device error before anything is written or opened.
+struct EnvironmentCase {
+  const char* name;
+  const char* value;       // DT510_COM1's value; "@" stands for the second meter's path
+  const char* meter_path;  // where the second meter serves, or nullptr
+  int status;
+  const char* error_part;  // in the one stderr line, or nullptr for a good run
+};
+
+class Com1Environment : public MeasurementPty,
+                        public ::testing::WithParamInterface<EnvironmentCase> {};
+
+TEST_P(Com1Environment, WiresCom1) {
+  StartMeter({});
+  const EnvironmentCase& c = GetParam();
+  std::unique_ptr<ChildProcess> second;
+  if (c.meter_path != nullptr) {
+    second = std::make_unique<ChildProcess>(
+        std::vector<std::string>{DT510_METER, "--pty", c.meter_path, "--verbose", "--timeout",
+                                 "120", "--values", "1234,-100,0,32767,-32768,200"});
+    ASSERT_TRUE(second->WaitForStdoutLines(1, StartTimeoutS)) << second->Stderr();
+  }
+  const std::string value = std::string(c.value) == "@" ? c.meter_path : c.value;
+  ChildProcess reader({DT510_PTY_TEST}, WithEnvironment("DT510_COM1=" + value));
+  const Exit end = reader.Wait(RunTimeoutS);
+  EXPECT_TRUE(end.exited);
+  EXPECT_EQ(end.status, c.status);
+  const std::string& error = reader.Stderr();
+  if (c.error_part == nullptr) {
+    EXPECT_EQ(reader.Stdout(), fixtures::kWorkedExampleReport);
+    EXPECT_EQ(error, "");
+  } else {
+    EXPECT_EQ(reader.Stdout(), "");
+    EXPECT_EQ(std::count(error.begin(), error.end(), '\n'), 1) << error;
+    EXPECT_NE(error.find(c.error_part), std::string::npos) << error;
+  }
+  // COM1's built device is never touched.
+  EXPECT_EQ(meter_->Stderr().find(" rx "), std::string::npos) << meter_->Stderr();
+  if (second) {
+    const bool reached = c.error_part == nullptr;
+    EXPECT_EQ(second->WaitForStderr(" rx ", reached ? StartTimeoutS : 0.2), reached)
+        << second->Stderr();
+    second->Signal(SIGTERM);
+    second->Wait(StartTimeoutS);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Environment, Com1Environment,
+    ::testing::Values(
+        EnvironmentCase{"other_device", "@", DT510_PTY_PATH "-other", ExitOk, nullptr},
+        EnvironmentCase{"empty", "", nullptr, ExitDeviceFailed, "DT510_COM1 is set but empty"},
+        // A real device could lie outside the build tree: a build for tests refuses it.
+        EnvironmentCase{"outside_the_build_tree", "@", "/tmp/dt510-pty-test-outside-com1",
+                        ExitDeviceFailed, "only paths under"}),
+    [](const auto& param_info) { return std::string(param_info.param.name); });
 
 class StopSignals : public MeasurementPty, public ::testing::WithParamInterface<int> {};
 

@@ -2,8 +2,22 @@
 #include <errno.h>
 #include <unistd.h>
 
+#include <cstdio>
+#include <cstring>
+
 #include "core/seam.h"
 #include "platform/linux/signals.h"
+
+namespace {
+
+// The run ends on a failed line without a word of its own: say why, once, where stderr can
+// take it.
+bool ReportFailure(const char* reason) {
+  std::fprintf(stderr, "dt510: cannot write the report: %s\n", reason);
+  return false;
+}
+
+}  // namespace
 
 bool ConsoleWrite(const char* bytes, uint16_t count) {
   linux_pc::EndOnPendingSignal();
@@ -14,8 +28,12 @@ bool ConsoleWrite(const char* bytes, uint16_t count) {
       done = static_cast<uint16_t>(done + written);
     } else if (written < 0 && errno == EINTR) {
       linux_pc::EndOnPendingSignal();
+    } else if (written < 0) {
+      // A full disk, a closed pipe (EPIPE), a broken redirection, a descriptor not open for
+      // writing.
+      return ReportFailure(std::strerror(errno));
     } else {
-      return false;  // a full disk, a closed pipe (EPIPE), a broken redirection
+      return ReportFailure("nothing was written");
     }
   }
   return true;

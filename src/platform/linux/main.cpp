@@ -1,9 +1,23 @@
 // dt510 on Linux: the measurement run on the software PC whose serial ports are host ttys.
-// Arguments are ignored.
-#include "core/seam.h"
-#include "platform/linux/machine.h"
+#include <cstdio>
+#include <string>
 
-int main() {
+#include "core/seam.h"
+#include "platform/linux/com_devices.h"
+#include "platform/linux/command_line.h"
+#include "platform/linux/machine.h"
+#include "platform/linux/standard_streams.h"
+
+int main(int argc, char** argv) {
+  linux_pc::ReopenClosedStandardStreams();
+  std::string com1_error;
+  linux_pc::WireCom1FromEnvironment(com1_error);
+  if (const int status = linux_pc::HandleCommandLine(argc, argv, com1_error.c_str()); status >= 0)
+    return status;
+  if (!com1_error.empty()) {
+    std::fprintf(stderr, "dt510: %s\n", com1_error.c_str());
+    return ExitDeviceFailed;
+  }
   linux_pc::MachineStartup();
   ProgramStartup();
   MeasurementRun();
