@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -280,7 +281,7 @@ INSTANTIATE_TEST_SUITE_P(
 struct EnvironmentCase {
   const char* name;
   const char* value;       // DT510_COM1's value; "@" stands for the second meter's path
-  const char* meter_path;  // where the second meter serves, or nullptr
+  const char* meter_path;  // where the second meter serves, or nullptr; "%d" takes our pid
   int status;
   const char* error_part;  // in the one stderr line, or nullptr for a good run
 };
@@ -292,13 +293,17 @@ TEST_P(Com1Environment, WiresCom1) {
   StartMeter({});
   const EnvironmentCase& c = GetParam();
   std::unique_ptr<ChildProcess> second;
+  std::string meter_path;
   if (c.meter_path != nullptr) {
+    char path[256];
+    std::snprintf(path, sizeof path, c.meter_path, static_cast<int>(getpid()));
+    meter_path = path;
     second = std::make_unique<ChildProcess>(
-        std::vector<std::string>{DT510_METER, "--pty", c.meter_path, "--verbose", "--timeout",
-                                 "120", "--values", "1234,-100,0,32767,-32768,200"});
+        std::vector<std::string>{DT510_METER, "--pty", meter_path, "--verbose", "--timeout", "120",
+                                 "--values", "1234,-100,0,32767,-32768,200"});
     ASSERT_TRUE(second->WaitForStdoutLines(1, StartTimeoutS)) << second->Stderr();
   }
-  const std::string value = std::string(c.value) == "@" ? c.meter_path : c.value;
+  const std::string value = std::string(c.value) == "@" ? meter_path : c.value;
   ChildProcess reader({DT510_PTY_TEST}, WithEnvironment("DT510_COM1=" + value));
   const Exit end = reader.Wait(RunTimeoutS);
   EXPECT_TRUE(end.exited);
@@ -329,7 +334,7 @@ INSTANTIATE_TEST_SUITE_P(
         EnvironmentCase{"other_device", "@", DT510_PTY_PATH "-other", ExitOk, nullptr},
         EnvironmentCase{"empty", "", nullptr, ExitDeviceFailed, "DT510_COM1 is set but empty"},
         // A real device could lie outside the build tree: a build for tests refuses it.
-        EnvironmentCase{"outside_the_build_tree", "@", "/tmp/dt510-pty-test-outside-com1",
+        EnvironmentCase{"outside_the_build_tree", "@", "/tmp/dt510-pty-test-%d-com1",
                         ExitDeviceFailed, "only paths under"}),
     [](const auto& param_info) { return std::string(param_info.param.name); });
 
