@@ -2,19 +2,24 @@
 // byte for byte, the meter's faults, and every way the run can end.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <limits.h>
 #include <signal.h>
+#include <stdlib.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "child_process.h"
 #include "core/seam.h"
 #include "expected_reports.h"
+#include "tty_probe.h"
 
 namespace linux_test {
 namespace {
@@ -61,6 +66,20 @@ ChildSetup WithEnvironment(const std::string& entry) {
   return setup;
 }
 
+// As root, `argv` run as the user nobody through setpriv, with the pty's device open to every
+// user; otherwise as it is.
+std::vector<std::string> AsOrdinaryUser(std::vector<std::string> argv) {
+  if (geteuid() != 0 || std::string(DT510_SETPRIV).empty()) return argv;
+  char device[PATH_MAX];
+  if (realpath(DT510_PTY_PATH, device) == nullptr || chmod(device, 0666) != 0) {
+    ADD_FAILURE() << "cannot open " << DT510_PTY_PATH << " to every user";
+    return argv;
+  }
+  argv.insert(argv.begin(),
+              {DT510_SETPRIV, "--reuid=65534", "--regid=65534", "--clear-groups", "--"});
+  return argv;
+}
+
 class MeasurementPty : public ::testing::Test {
  protected:
   void TearDown() override {
@@ -80,6 +99,20 @@ class MeasurementPty : public ::testing::Test {
     ASSERT_TRUE(meter_->WaitForStdoutLines(1, StartTimeoutS)) << meter_->Stderr();
   }
 
+  // After a run's end: the tty is not left for exclusive use, and the next reader gets the
+  // port at once. Where the tests run as root, whom TIOCEXCL does not keep out, that reader
+  // is an ordinary user. Returns its report.
+  std::string ExpectPortGivenBack() {
+    const std::optional<TtySettings> tty = ReadTty(DT510_PTY_PATH);
+    EXPECT_TRUE(tty.has_value() && !tty->exclusive) << "TIOCEXCL left on";
+    ChildProcess next(AsOrdinaryUser({DT510_PTY_TEST}));
+    const Exit end = next.Wait(RunTimeoutS);
+    EXPECT_TRUE(end.exited);
+    EXPECT_EQ(end.status, ExitOk) << next.Stderr();
+    EXPECT_EQ(next.Stdout().substr(0, kReportHead.size()), kReportHead);
+    return next.Stdout();
+  }
+
   // The meter logs each request it takes; the reader is then in its 500 ms wait.
   bool MeterGotRequest() { return meter_->WaitForStderr(" rx ", StartTimeoutS); }
 
@@ -94,6 +127,33 @@ TEST_F(MeasurementPty, WorkedExampleByteForByte) {
   EXPECT_TRUE(end.exited);
   EXPECT_EQ(end.status, ExitOk);
   EXPECT_EQ(reader.Stderr(), "");
+  ExpectPortGivenBack();
+}
+
+// The meter leaves its pty as a fresh terminal has it, cooked; preset here to 38400 bit/s with
+// HUPCL, as a serial port comes up. dt510 itself must make the line raw, drop HUPCL, set
+// 9600 bit/s and give up its exclusive use when it ends.
+TEST_F(MeasurementPty, TakesACookedTtyAndLeavesItRawAt9600) {
+  StartMeter({"--values", "1234,-100,0,32767,-32768,200"});
+  const std::optional<TtySettings> fresh = ReadTty(DT510_PTY_PATH);
+  ASSERT_TRUE(fresh.has_value());
+  EXPECT_TRUE(fresh->canonical && fresh->echo && fresh->cr_to_nl);
+  EXPECT_TRUE(fresh->output_processed && fresh->nl_to_crnl);
+  ASSERT_TRUE(PresetTty(DT510_PTY_PATH, 38400));
+  const std::optional<TtySettings> preset = ReadTty(DT510_PTY_PATH);
+  ASSERT_TRUE(preset.has_value());
+  ASSERT_TRUE(preset->hang_up_on_close);
+  ASSERT_EQ(preset->speed, 38400u);
+
+  ChildProcess reader({DT510_PTY_TEST});
+  const Exit end = reader.Wait(RunTimeoutS);
+  EXPECT_EQ(end.status, ExitOk);
+  EXPECT_EQ(reader.Stdout(), fixtures::kWorkedExampleReport);
+  const std::optional<TtySettings> after = ReadTty(DT510_PTY_PATH);
+  ASSERT_TRUE(after.has_value());
+  EXPECT_TRUE(after->raw);
+  EXPECT_FALSE(after->hang_up_on_close);
+  EXPECT_EQ(after->speed, 9600u);
 }
 
 // Faults of the meter: the run reports what arrived and still ends with status 0.
@@ -115,6 +175,7 @@ TEST_P(MeterFaults, ReportsWhatArrived) {
     EXPECT_EQ(reader.Stdout(),
               kReportHead + "- response: " + GetParam().response + "\r\n" + kZeroValues);
   }
+  ExpectPortGivenBack();
 }
 
 INSTANTIATE_TEST_SUITE_P(Scenarios, MeterFaults,
@@ -171,9 +232,7 @@ TEST_F(MeasurementPty, DeviceInUseIsAnErrorAndNothingIsSent) {
   EXPECT_NE(reader.Stderr().find("in use"), std::string::npos) << reader.Stderr();
   EXPECT_EQ(reader.Stdout().find("- request:"), std::string::npos);
   // A reader that then gets the port is answered as usual.
-  ChildProcess next({DT510_PTY_TEST});
-  EXPECT_EQ(next.Wait(RunTimeoutS).status, ExitOk);
-  EXPECT_NE(next.Stdout().find("- response: :01030C"), std::string::npos);
+  EXPECT_NE(ExpectPortGivenBack().find("- response: :01030C"), std::string::npos);
   ASSERT_TRUE(MeterGotRequest());
   EXPECT_EQ(CountOf(meter_->Stderr(), " rx "), 1) << "only the second reader sent";
 }
@@ -219,9 +278,7 @@ TEST_F(MeasurementPty, ClosedPipeWhileThePortIsOpen) {
   EXPECT_TRUE(end.exited) << "killed by signal " << end.signal;
   EXPECT_EQ(end.status, ExitConsoleFailed);
   EXPECT_EQ(reader.Stderr(), "dt510: cannot write the report: Broken pipe\n");
-  // The port was given back: the next reader gets it.
-  ChildProcess next({DT510_PTY_TEST});
-  EXPECT_EQ(next.Wait(RunTimeoutS).status, ExitOk);
+  ExpectPortGivenBack();
 }
 
 // The run takes no arguments: --help and --version answer without touching the port, and
@@ -349,8 +406,7 @@ TEST_P(StopSignals, DuringTheWaitReleaseAndReport128PlusSignal) {
   EXPECT_TRUE(end.exited) << "killed by signal " << end.signal;
   EXPECT_EQ(end.status, ExitSignalBase + GetParam());
   EXPECT_EQ(reader.Stdout().find("- response:"), std::string::npos);
-  ChildProcess next({DT510_PTY_TEST});
-  EXPECT_EQ(next.Wait(RunTimeoutS).status, ExitOk);
+  ExpectPortGivenBack();
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, StopSignals, ::testing::Values(SIGINT, SIGTERM),

@@ -58,10 +58,9 @@ int ServePty(const Options& options, uint64_t deadline_us) {
   fcntl(master, F_SETFL, flags | O_NONBLOCK);
   const char* name = ptsname(master);
   const std::string slave = name != nullptr ? name : "";
+  // The slave side is the client's line: it keeps a fresh terminal's settings until the
+  // client sets it up, as a serial port does. The master's own side is raw from the start.
   meter::Meter meter = MakeMeter(options);
-  // Termios requests on the master act on the slave: raw from the start, so no client sees
-  // echo or line editing even before it sets the line up itself.
-  SetRawLine(master, meter.Line());
   if (slave.empty() || !LinkSlave(slave, options.path)) {
     close(master);
     return MeterExitLineFailed;
