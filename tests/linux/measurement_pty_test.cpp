@@ -6,7 +6,9 @@
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/file.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -154,6 +156,33 @@ TEST_F(MeasurementPty, TakesACookedTtyAndLeavesItRawAt9600) {
   EXPECT_TRUE(after->raw);
   EXPECT_FALSE(after->hang_up_on_close);
   EXPECT_EQ(after->speed, 9600u);
+}
+
+// A reply that an earlier program left unread in the tty: a UART that was just set up holds
+// nothing from before, so it is no part of this run's response.
+TEST_F(MeasurementPty, InputLeftInTheTtyBeforeTheRunIsNotInTheResponse) {
+  StartMeter({"--values", "1234,-100,0,32767,-32768,200"});
+  const int earlier = open(DT510_PTY_PATH, O_RDWR | O_NOCTTY | O_CLOEXEC);
+  ASSERT_GE(earlier, 0);
+  termios tio{};
+  ASSERT_EQ(tcgetattr(earlier, &tio), 0);
+  cfmakeraw(&tio);
+  ASSERT_EQ(tcsetattr(earlier, TCSANOW, &tio), 0);
+  const std::string request = ":01030064000692\r\n";
+  ASSERT_EQ(write(earlier, request.data(), request.size()), static_cast<ssize_t>(request.size()));
+  const int whole = static_cast<int>(kWorkedExampleReply.size() + 2);
+  int waiting = 0;
+  for (int tries = 0; waiting < whole && tries < 200; ++tries) {
+    usleep(50000);
+    ASSERT_EQ(ioctl(earlier, FIONREAD, &waiting), 0);
+  }
+  close(earlier);
+  ASSERT_EQ(waiting, whole) << "the earlier reply is not waiting in the tty";
+
+  ChildProcess reader({DT510_PTY_TEST});
+  const Exit end = reader.Wait(RunTimeoutS);
+  EXPECT_EQ(end.status, ExitOk);
+  EXPECT_EQ(reader.Stdout(), fixtures::kWorkedExampleReport);
 }
 
 // Faults of the meter: the run reports what arrived and still ends with status 0.
