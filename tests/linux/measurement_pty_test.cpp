@@ -214,6 +214,36 @@ INSTANTIATE_TEST_SUITE_P(Scenarios, MeterFaults,
                            return std::string(param_info.param.scenario);
                          });
 
+// The length of the wait, by the order of events alone: a reply that starts 440 ms after the
+// request (and ends near 477 ms) is reported whole, one that starts 560 ms after it is not seen
+// at all. The margins are wide on purpose; a wait of 400 or 600 ms gets one of the two wrong.
+struct ReplyTimeCase {
+  const char* name;
+  int reply_start_ms;  // after dt510 wrote the request
+  bool whole;          // the worked report; otherwise the silent meter's
+};
+
+class ReplyTimes : public MeasurementPty, public ::testing::WithParamInterface<ReplyTimeCase> {};
+
+TEST_P(ReplyTimes, AReplyWithinTheWaitIsWholeAndOneAfterItIsNotSeen) {
+  // The meter counts its turnaround from the end of the request on its 9600 bit/s line: 17
+  // characters of 10 bits after dt510 handed them over at once.
+  constexpr int kRequestOnTheLineMs = 17;
+  const int turnaround_ms = GetParam().reply_start_ms - kRequestOnTheLineMs;
+  StartMeter(
+      {"--values", "1234,-100,0,32767,-32768,200", "--turnaround", std::to_string(turnaround_ms)});
+  ChildProcess reader({DT510_PTY_TEST});
+  const Exit end = reader.Wait(RunTimeoutS);
+  EXPECT_EQ(end.status, ExitOk);
+  EXPECT_EQ(reader.Stdout(),
+            GetParam().whole ? fixtures::kWorkedExampleReport : fixtures::kSilentMeterReport);
+}
+
+INSTANTIATE_TEST_SUITE_P(Turnarounds, ReplyTimes,
+                         ::testing::Values(ReplyTimeCase{"From440ms", 440, true},
+                                           ReplyTimeCase{"From560ms", 560, false}),
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
+
 TEST_F(MeasurementPty, LateReplyIsCutByTheWait) {
   StartMeter({"--values", "1234,-100,0,32767,-32768,200", "--scenario", "late"});
   ChildProcess reader({DT510_PTY_TEST});
