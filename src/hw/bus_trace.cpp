@@ -8,7 +8,7 @@ namespace hw {
 
 bool Access::operator==(const Access& other) const {
   return write == other.write && port == other.port && value == other.value &&
-         std::strcmp(reg, other.reg) == 0;
+         std::strcmp(reg, other.reg) == 0 && handler == other.handler;
 }
 
 const char* UartRegisterName(uint8_t offset, bool dlab, bool write) {

@@ -5,8 +5,11 @@
 #include <vector>
 
 #include "core/comport/comport.h"
+#include "core/seam.h"
+#include "expected_reports.h"
 #include "pc.h"
 #include "pc/serial_reg.h"
+#include "platform/sim/run_program.h"
 
 namespace spine_test {
 namespace {
@@ -15,23 +18,78 @@ TEST(ComPortTrace, OpenCom1At9600In7E1AndCloseIt) {
   Pc pc;
   pc.m.bus.trace.enabled = true;
   ComOpen(0x1A, 0, 12);
-  const std::vector<hw::Access> open = {
-      R(0x3F8, 0x00, "RBR"),   W(0x3FB, 0x1A, "LCR"), R(0x3FC, 0x00, "MCR"),
-      W(0x3FC, 0x0A, "MCR"),   R(0x3F8, 0x00, "RBR"), R(0x3FE, 0x00, "MSR"),
-      R(0x3FD, 0x60, "LSR"),   R(0x3FA, 0x01, "IIR"), R(0x3FB, 0x1A, "LCR"),
-      W(0x3FB, 0x9A, "LCR"),   W(0x3F8, 0x0C, "DLL"), W(0x3F9, 0x00, "DLM"),
-      W(0x3FB, 0x1A, "LCR"),   W(0x3F9, 0x01, "IER"), R(0x21, 0xB8, "PIC_IMR"),
-      W(0x21, 0xA8, "PIC_IMR")};
+  // The old vector saved before interrupts go off; they stay off from the first UART access
+  // until the handler is installed and the IRQ unmasked.
+  const std::vector<hw::Access> open = {GetVector(0x0C, hw::PcBoard::BiosVector(0x0C)),
+                                        Cli(),
+                                        R(0x3F8, 0x00, "RBR"),
+                                        W(0x3FB, 0x1A, "LCR"),
+                                        R(0x3FC, 0x00, "MCR"),
+                                        W(0x3FC, 0x0A, "MCR"),
+                                        R(0x3F8, 0x00, "RBR"),
+                                        R(0x3FE, 0x00, "MSR"),
+                                        R(0x3FD, 0x60, "LSR"),
+                                        R(0x3FA, 0x01, "IIR"),
+                                        R(0x3FB, 0x1A, "LCR"),
+                                        W(0x3FB, 0x9A, "LCR"),
+                                        W(0x3F8, 0x0C, "DLL"),
+                                        W(0x3F9, 0x00, "DLM"),
+                                        W(0x3FB, 0x1A, "LCR"),
+                                        W(0x3F9, 0x01, "IER"),
+                                        SetVector(0x0C, hw::PcBoard::kReceiveEntry),
+                                        R(0x21, 0xB8, "PIC_IMR"),
+                                        W(0x21, 0xA8, "PIC_IMR"),
+                                        Sti()};
   EXPECT_EQ(pc.m.bus.trace.accesses, open);
   EXPECT_EQ(pc.m.vectors[0x0C], hw::PcBoard::kReceiveEntry);
   EXPECT_TRUE(pc.m.interrupt_flag);
 
   pc.m.bus.trace.accesses.clear();
   ComClose();
+  // Interrupts stay on: the UART's interrupt off first, then the IRQ masked, and only then the
+  // old vector back, so that a request already on its way still finds the handler.
   const std::vector<hw::Access> close = {W(0x3F9, 0x00, "IER"), R(0x21, 0xA8, "PIC_IMR"),
-                                         W(0x21, 0xB8, "PIC_IMR")};
+                                         W(0x21, 0xB8, "PIC_IMR"),
+                                         SetVector(0x0C, hw::PcBoard::BiosVector(0x0C))};
   EXPECT_EQ(pc.m.bus.trace.accesses, close);
   EXPECT_EQ(pc.m.vectors[0x0C], hw::PcBoard::BiosVector(0x0C));
+}
+
+// The first access at or after `from` that writes `value` to `port`, or reads `port` when
+// `value` is negative; the trace's end when there is none.
+std::vector<hw::Access>::const_iterator Find(const std::vector<hw::Access>& trace,
+                                             std::vector<hw::Access>::const_iterator from,
+                                             uint16_t port, int value = -1) {
+  return std::find_if(from, trace.end(), [&](const hw::Access& a) {
+    return a.port == port && (value < 0 ? !a.write : a.write && a.value == value);
+  });
+}
+
+// With IRQ 4 unmasked before the run, a byte that reaches the UART after the line set-up's
+// last RBR read and before IER is written raises its interrupt as soon as IER is: interrupts
+// must still be off then, until the handler owns the vector. The byte is then the first of the
+// reply's text, and the meter's reply follows it whole.
+TEST(ComPortTrace, AByteDuringTheSetUpWaitsForTheHandler) {
+  sim::RunOptions options;
+  options.machine.imr = 0xA8;  // the BIOS's mask with IRQ 4 unmasked
+  options.meter->values = {1234, 0xFF9C, 0, 32767, 0x8000, 200};
+  options.trace = true;
+  const sim::RunResult plain = sim::RunProgram(options);
+  const auto first_rbr = Find(plain.trace, plain.trace.begin(), 0x3F8);
+  const auto last_rbr = Find(plain.trace, first_rbr + 1, 0x3F8);
+  const auto ier = Find(plain.trace, last_rbr, 0x3F9, 0x01);
+  ASSERT_NE(ier, plain.trace.end());
+  const uint64_t between_us = (last_rbr->t_us + ier->t_us) / 2;
+  ASSERT_GT(between_us, last_rbr->t_us);
+  ASSERT_LT(between_us, ier->t_us);
+
+  options.script = {{between_us, 'X'}};
+  const sim::RunResult r = sim::RunProgram(options);
+  EXPECT_EQ(r.status, ExitOk);
+  const std::vector<std::string> lines = Lines(r.console);
+  ASSERT_GT(lines.size(), 4u);
+  EXPECT_EQ(lines[4], "- response: X" + fixtures::kWorkedExampleReply);
+  EXPECT_EQ(r.interrupts_taken, 1 + fixtures::kWorkedExampleReply.size() + 2);
 }
 
 struct OpenCase {

@@ -3,12 +3,30 @@
 
 #include <array>
 #include <cstdint>
+#include <cstdio>
+#include <ostream>
 #include <string>
 #include <vector>
 
 #include "core/modbus/registers.h"
 #include "hw/bus_trace.h"
 #include "platform/sim/machine.h"
+
+namespace hw {
+
+// A trace entry as a failure shows it: "W 3FBh=1Ah LCR", "SET_VECTOR 0Ch F000E00Ch".
+inline void PrintTo(const Access& a, std::ostream* out) {
+  char text[64];
+  if (a.port == 0) {
+    std::snprintf(text, sizeof text, "%s %02Xh %08Xh", a.reg, a.value, a.handler);
+  } else {
+    std::snprintf(text, sizeof text, "%c %03Xh=%02Xh %s", a.write ? 'W' : 'R', a.port, a.value,
+                  a.reg);
+  }
+  *out << text;
+}
+
+}  // namespace hw
 
 namespace spine_test {
 
@@ -23,6 +41,18 @@ inline hw::Access R(uint16_t port, uint8_t value, const char* reg) {
 }
 inline hw::Access W(uint16_t port, uint8_t value, const char* reg) {
   return {true, port, value, reg, 0};
+}
+inline hw::Access Cli() {
+  return {true, 0, 0, hw::kTraceCli, 0};
+}
+inline hw::Access Sti() {
+  return {true, 0, 0, hw::kTraceSti, 0};
+}
+inline hw::Access GetVector(uint8_t vector, hw::FarAddress handler) {
+  return {false, 0, vector, hw::kTraceGetVector, 0, handler};
+}
+inline hw::Access SetVector(uint8_t vector, hw::FarAddress handler) {
+  return {true, 0, vector, hw::kTraceSetVector, 0, handler};
 }
 
 // Registers 40101 to 40106 as the latest run left them: module state outlives the run.

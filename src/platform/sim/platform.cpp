@@ -4,6 +4,13 @@
 
 namespace {
 
+// The interrupt flag's changes and the vector services go into the bus trace with the port
+// accesses, so that the order of all of them shows.
+void Trace(sim::Machine& m, bool write, const char* step, uint8_t vector = 0,
+           IntVector handler = 0) {
+  m.bus.trace.CpuStep(write, step, vector, handler, m.clock.now_us);
+}
+
 // The machine for a call other than a port read: such a call ends any polling loop.
 sim::Machine& OtherCall() {
   sim::Machine& m = sim::CurrentMachine();
@@ -33,18 +40,22 @@ void PortOutWord(uint16_t port, uint16_t value) {
 }
 
 void DisableInterrupts() {
-  OtherCall().interrupt_flag = false;
+  sim::Machine& m = OtherCall();
+  m.interrupt_flag = false;
+  Trace(m, true, hw::kTraceCli);
 }
 
 void EnableInterrupts() {
   sim::Machine& m = OtherCall();
   m.interrupt_flag = true;
+  Trace(m, true, hw::kTraceSti);
   m.AfterCall();
 }
 
 IntVector GetIntVector(uint8_t vector) {
   sim::Machine& m = OtherCall();
   const IntVector handler = m.vectors[vector];
+  Trace(m, false, hw::kTraceGetVector, vector, handler);
   m.AfterCall();
   return handler;
 }
@@ -52,6 +63,7 @@ IntVector GetIntVector(uint8_t vector) {
 void SetIntVector(uint8_t vector, IntVector handler) {
   sim::Machine& m = OtherCall();
   m.vectors[vector] = handler;
+  Trace(m, true, hw::kTraceSetVector, vector, handler);
   m.AfterCall();
 }
 
