@@ -122,6 +122,15 @@ std::string ExpectedReport(std::string_view text) {
   return report;
 }
 
+DrainSpan ExpectedDrain(uint64_t request_start_us) {
+  // A character time is no whole number of microseconds: the span's ends are rounded outwards.
+  constexpr uint64_t kUsPerS = 1'000'000;
+  const uint64_t request_end_us =
+      request_start_us + (kRequestChars * kBitsPerChar * kUsPerS + kBitRate - 1) / kBitRate;
+  const uint64_t char_us = kBitsPerChar * kUsPerS / kBitRate;
+  return {request_end_us - 2 * (char_us + 1) + kWaitUs, request_end_us - char_us + kWaitUs};
+}
+
 std::string ReceivedText(const std::vector<Arrival>& arrivals, const Window& window) {
   std::vector<uint8_t> in_ring;
   for (const Arrival& a : arrivals) {

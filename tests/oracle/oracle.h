@@ -48,6 +48,25 @@ struct Window {
   uint64_t drain_us;
 };
 
+// The line's own timeline, from its constants: 9600 bit/s, 10 bits a character (start, 7 data,
+// parity, stop), the request's 17 characters, and the master's fixed wait of 500 ms.
+constexpr uint64_t kBitRate = 9600;
+constexpr uint64_t kBitsPerChar = 10;
+constexpr uint64_t kRequestChars = 17;
+constexpr uint64_t kWaitUs = 500'000;
+
+// When the drain may come, in whole microseconds. The wait starts once the request's last
+// character is in the UART's transmit holding register. That register is free as soon as the
+// character before it starts being shifted out, two character times before the request's end
+// on the line, and a sender that polls for it fills it before that character is done, one
+// character time before the end.
+struct DrainSpan {
+  uint64_t earliest_us;
+  uint64_t latest_us;
+};
+// For a request whose first start bit goes onto the line at `request_start_us`.
+DrainSpan ExpectedDrain(uint64_t request_start_us);
+
 // The text that the drain returns: everything that waited in the ring, of which the ring
 // holds the newest (count mod 8192) when the reader fell 8192 or more behind, the first
 // 255 of those.

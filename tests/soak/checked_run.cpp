@@ -19,16 +19,20 @@ constexpr uint16_t kFirstMeterRegister = 40101;
 constexpr char kRequestOnLine[] = ":01030064000692\r\n";
 
 // From the bus trace: the unmasking write to 21h (ComOpen's last access; interrupts are on
-// right after it) and ComClose's first access, IER := 0, made at the instant the wait's drain
-// finished (the drain itself makes no access).
+// right after it), the request's first and last characters written to THR, and ComClose's
+// first access, IER := 0, made at the instant the wait's drain finished (the drain itself makes
+// no access).
 bool FindWindow(const std::vector<hw::Access>& trace, oracle::Window& window,
-                uint64_t& last_thr_us) {
+                uint64_t& first_thr_us, uint64_t& last_thr_us) {
   bool open = false;
+  bool sending = false;
   for (const hw::Access& a : trace) {
     if (!open && a.write && a.port == kPicMask) {
       window.open_us = a.t_us;
       open = true;
     } else if (open && a.write && a.port == kCom1Thr) {
+      if (!sending) first_thr_us = a.t_us;
+      sending = true;
       last_thr_us = a.t_us;
     } else if (open && a.write && a.port == kCom1Ier && a.value == 0) {
       window.drain_us = a.t_us;
@@ -67,10 +71,11 @@ const Timeline& SilentTimeline() {
     options.trace = true;
     const sim::RunResult r = sim::RunProgram(options);
     oracle::Window window{};
+    uint64_t first_thr_us = 0;
     uint64_t last_thr_us = 0;
-    FindWindow(r.trace, window, last_thr_us);
-    return Timeline{window.open_us + 1, last_thr_us + sim::kCharUs9600, window.drain_us,
-                    r.end_us - window.drain_us};
+    FindWindow(r.trace, window, first_thr_us, last_thr_us);
+    return Timeline{window.open_us + 1, first_thr_us, last_thr_us + sim::kCharUs9600,
+                    window.drain_us, r.end_us - window.drain_us};
   }();
   return timeline;
 }
@@ -98,10 +103,20 @@ Outcome CheckedRun(const std::vector<sim::Arrival>& arrivals, bool trace) {
   const Timeline& silent = SilentTimeline();
   // The open edge is the same in every run: nothing before it depends on the line.
   oracle::Window window{silent.open_us - 1, r.end_us - silent.drain_to_end_us};
+  // The transmitter starts a character the moment THR is written to while it is idle.
+  const oracle::DrainSpan span = oracle::ExpectedDrain(silent.request_start_us);
+  if (window.drain_us < span.earliest_us || window.drain_us > span.latest_us) {
+    return Fail(outcome, "drain at " + std::to_string(window.drain_us) +
+                             " us, the line's timeline has it at " +
+                             std::to_string(span.earliest_us) + ".." +
+                             std::to_string(span.latest_us));
+  }
   if (trace) {
     oracle::Window traced{};
+    uint64_t first_thr_us = 0;
     uint64_t last_thr_us = 0;
-    if (!FindWindow(r.trace, traced, last_thr_us)) return Fail(outcome, "no ComOpen/ComClose");
+    if (!FindWindow(r.trace, traced, first_thr_us, last_thr_us))
+      return Fail(outcome, "no ComOpen/ComClose");
     if (traced.open_us != window.open_us || traced.drain_us != window.drain_us) {
       return Fail(outcome, "window " + std::to_string(traced.open_us) + ".." +
                                std::to_string(traced.drain_us) + " not the expected " +

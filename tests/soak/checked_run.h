@@ -18,9 +18,11 @@ constexpr uint64_t kMinSpacingUs = 4;
 constexpr size_t kMaxArrivals = 60000;
 
 // Times of a run with a silent line: the first instant at which an arrival is taken by the
-// receive interrupt (ComOpen done), the end of the request on the line and the drain.
+// receive interrupt (ComOpen done), the request's first character put on the line, the end of
+// the request on the line and the drain.
 struct Timeline {
   uint64_t open_us;
+  uint64_t request_start_us;
   uint64_t request_sent_us;
   uint64_t drain_us;
   // From the drain to the end of the run: ComClose's bus cycles; the report costs no time.
@@ -38,9 +40,9 @@ struct Outcome {
   std::string text;     // the text the oracle expects the drain to have returned
 };
 
-// `arrivals` must be normalized. The drain's instant is the run's end less drain_to_end_us;
-// with `trace` the run is also traced and that instant checked against ComClose's first
-// access.
+// `arrivals` must be normalized. The drain's instant is the run's end less drain_to_end_us,
+// and it must lie where the oracle's own timeline puts it; with `trace` the run is also traced
+// and that instant checked against ComClose's first access.
 Outcome CheckedRun(const std::vector<sim::Arrival>& arrivals, bool trace = false);
 
 }  // namespace soak
