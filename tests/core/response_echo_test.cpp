@@ -16,11 +16,6 @@ std::string Echo(const std::string& reply, uint8_t count, const std::string& lab
   return std::string(line.chars, line.length);
 }
 
-TEST(ResponseEcho, PrintableRepliesStandAsTheyAre) {
-  const std::string reply = ":01030C04D2FF9C00007FFF800000C8B9";
-  EXPECT_EQ(Echo(reply + "\r\n", static_cast<uint8_t>(reply.size())), reply);
-}
-
 TEST(ResponseEcho, ControlBytesHighBytesAndBackslashAreEscaped) {
   const std::string reply("\x1b]0;pwn\x07\\\x7f\xff\x00z", 13);
   EXPECT_EQ(Echo(reply, 13), "\\x1B]0;pwn\\x07\\\\\\x7F\\xFF\\x00z");

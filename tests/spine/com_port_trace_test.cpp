@@ -156,8 +156,12 @@ TEST_P(ComOpenVariants, ProgramsTheUartAndCloseLeavesTheIrqMaskedAndTheVectorBac
 INSTANTIATE_TEST_SUITE_P(Cases, ComOpenVariants,
                          testing::Values(OpenCase{"Com1", 0x1A, 0, 12, 0x00, 0xB8, 0x3F8, 0x0C,
                                                   0x1A, 0x0C, 0x00, 0x0A, 0x10},
+                                         // The only row whose line control has DLAB set: it
+                                         // alone guards that ComOpen clears it.
                                          OpenCase{"Dlab9AhIsCleared", 0x9A, 0, 12, 0x00, 0xB8,
                                                   0x3F8, 0x0C, 0x1A, 0x0C, 0x00, 0x0A, 0x10},
+                                         // The only row with modem control bits on before:
+                                         // it alone guards that MCR keeps only DTR of them.
                                          OpenCase{"McrKeepsOnlyDtr", 0x1A, 0, 12, 0x1F, 0xB8, 0x3F8,
                                                   0x0C, 0x1A, 0x0C, 0x00, 0x0B, 0x10},
                                          OpenCase{"Divisor384", 0x03, 0, 384, 0x00, 0xB8, 0x3F8,

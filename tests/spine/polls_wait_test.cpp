@@ -1,5 +1,6 @@
-// Whole runs with the THRE polling loop waited out on the bus and read by read: the same run
-// in every observable respect, interrupts during the loop included.
+// The simulated PC's shortcut: whole runs with the THRE polling loop waited out on the bus and
+// read by read are the same run in every observable respect, interrupts during the loop
+// included.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -7,8 +8,8 @@
 #include <vector>
 
 #include "meter/meter.h"
-#include "pc/serial_reg.h"
 #include "pc.h"
+#include "pc/serial_reg.h"
 #include "platform/sim/run_program.h"
 
 namespace spine_test {
@@ -89,7 +90,7 @@ void ExpectSameRun(const Outcome& a, const Outcome& b) {
   }
 }
 
-TEST(PollsWait, EveryScenarioRunsAlikeWaitedOrReadByRead) {
+TEST(SimulatedPc, EveryScenarioRunsAlikePollsWaitedOrReadByRead) {
   for (const Case& c : Cases()) {
     SCOPED_TRACE(c.name);
     const Outcome by_read = RunWith(c.options, false, false);

@@ -43,10 +43,14 @@ TEST_F(ReceiveRing, ReadingAnEmptyRingDeliversNothing) {
   EXPECT_EQ(RxTail.load(), 17);
   const uint64_t before = Now();
   EXPECT_EQ(AsString(ComReceiveString()), "");
-  EXPECT_GE(Now() - before, 500'000u);
+  // The simulated clock makes the wait exact: 500 ms and not a cycle more, since the drain
+  // of an empty ring touches no port.
+  EXPECT_EQ(Now() - before, 500'000u);
   EXPECT_EQ(RxGotByte, 0);
 }
 
+// The only case with more waiting than a text holds: it alone guards that the drain goes on
+// past 255 bytes and empties the ring.
 TEST_F(ReceiveRing, ThreeHundredWaitingBytesGiveTheFirst255AndEmptyTheRing) {
   std::string sent;
   for (int i = 0; i < 300; ++i) sent += static_cast<char>('!' + i % 90);

@@ -122,7 +122,8 @@ TEST(Report, AMeterOnAnotherLineFormatUnderstandsNothingAndTheListingIsZero) {
   EXPECT_EQ(r.status, ExitOk);
 }
 
-TEST(Report, TheSameScenarioGivesTheSameRunEveryTime) {
+// The simulated PC is deterministic: its time is its own.
+TEST(SimulatedPc, TheSameScenarioGivesTheSameRunEveryTime) {
   for (const meter::Scenario scenario : {meter::Scenario::kGarbage, meter::Scenario::kFlood}) {
     const sim::RunResult a = sim::RunProgram(WithMeter(scenario));
     const sim::RunResult b = sim::RunProgram(WithMeter(scenario));
