@@ -236,9 +236,9 @@ TEST(MeterDeviceRefusal, PathsThatAreNoFreeTty) {
     const char* reason;
   };
   const Case cases[] = {
-      {regular, "is not a terminal device"},
-      {"/dev/null", "is not a terminal device"},
-      {std::string(regular) + ".missing", "cannot open"},
+      {regular, "not a terminal device"},
+      {"/dev/null", "not a terminal device"},
+      {std::string(regular) + ".missing", "no such device"},
       {slave, "in use"},
   };
   for (const Case& c : cases) {

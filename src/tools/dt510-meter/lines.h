@@ -17,8 +17,6 @@ int ServePty(const Options& options, uint64_t deadline_us);
 int ServeDevice(const Options& options, uint64_t deadline_us);
 int ServeTcp(const Options& options, uint64_t deadline_us);
 
-// Sets the tty to raw bytes in the meter's line format; a pty takes what it can.
-void SetRawLine(int fd, const meter::LineFormat& line);
 // A meter whose frames are logged on stderr when `verbose` is set.
 meter::Meter MakeMeter(const Options& options);
 // A usage error: the reason and a pointer to --help on stderr; returns MeterExitUsage.

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <string>
 
+#include "host/tty_line.h"
 #include "tools/dt510-meter/lines.h"
 #include "tools/dt510-meter/serve.h"
 #include "tools/dt510-meter/stop.h"
@@ -61,15 +62,17 @@ int ServePty(const Options& options, uint64_t deadline_us) {
   meter::Meter meter = MakeMeter(options);
   // Termios requests on the master act on the slave: raw from the start, so no client sees
   // echo or line editing even before it sets the line up itself.
-  SetRawLine(master, meter.Line());
-  if (slave.empty() || !LinkSlave(slave, options.path)) {
-    close(master);
+  host::TtyLine line;
+  std::string error;
+  if (!line.Adopt(master, error) || !line.SetFormat(meter.Line(), error)) {
+    std::fprintf(stderr, "dt510-meter: %s: %s\n", slave.c_str(), error.c_str());
     return MeterExitLineFailed;
   }
+  if (slave.empty() || !LinkSlave(slave, options.path)) return MeterExitLineFailed;
   AnnounceReady(options.path + " -> " + slave);
-  const ServeEnd end = Serve(master, Peer::kPtyMaster, meter, deadline_us);
+  const ServeEnd end = Serve(line.Fd(), Peer::kPtyMaster, meter, deadline_us);
   UnlinkSlave(slave, options.path);
-  close(master);
+  line.Close();
   if (end == ServeEnd::kFailed) {
     std::fprintf(stderr, "dt510-meter: %s failed: %s\n", slave.c_str(), std::strerror(errno));
     return MeterExitLineFailed;

@@ -30,13 +30,8 @@ bool IsGoneError(int error) {
 
 }  // namespace
 
-uint32_t CharacterTimeUs(const meter::LineFormat& line) {
-  const uint32_t bits = 1u + line.data_bits + (line.parity == 'N' ? 0u : 1u) + line.stop_bits;
-  return static_cast<uint32_t>((bits * 1000000ull + line.baud - 1) / line.baud);
-}
-
 ServeEnd Serve(int fd, Peer peer, meter::Meter& meter, uint64_t deadline_us) {
-  const uint64_t char_us = CharacterTimeUs(meter.Line());
+  const uint64_t char_us = meter.Line().CharUs();
   uint64_t tx_free_us = 0;  // earliest start of the next character we send
   uint64_t rx_end_us = 0;   // end of the last character received
   std::optional<uint8_t> pending;
