@@ -99,7 +99,7 @@ TEST_F(MeasurementPty, WorkedExampleByteForByte) {
 // Faults of the meter: the run reports what arrived and still ends with status 0.
 struct FaultCase {
   const char* scenario;
-  const char* response;  // the exact echo, or nullptr where only a property is checked
+  const char* response;  // the exact echo
 };
 
 class MeterFaults : public MeasurementPty, public ::testing::WithParamInterface<FaultCase> {};
@@ -110,11 +110,8 @@ TEST_P(MeterFaults, ReportsWhatArrived) {
   const Exit end = reader.Wait(RunTimeoutS);
   EXPECT_TRUE(end.exited);
   EXPECT_EQ(end.status, ExitOk);
-  EXPECT_EQ(reader.Stdout().substr(0, kReportHead.size()), kReportHead);
-  if (GetParam().response != nullptr) {
-    EXPECT_EQ(reader.Stdout(),
-              kReportHead + "- response: " + GetParam().response + "\r\n" + kZeroValues);
-  }
+  EXPECT_EQ(reader.Stdout(),
+            kReportHead + "- response: " + GetParam().response + "\r\n" + kZeroValues);
 }
 
 INSTANTIATE_TEST_SUITE_P(Scenarios, MeterFaults,
@@ -124,12 +121,17 @@ INSTANTIATE_TEST_SUITE_P(Scenarios, MeterFaults,
                            return std::string(param_info.param.scenario);
                          });
 
-TEST_F(MeasurementPty, LateReplyIsCutByTheWait) {
-  StartMeter({"--values", "1234,-100,0,32767,-32768,200", "--scenario", "late"});
+// A reply that is still arriving when the wait ends: the report shows its head and the run
+// does not wait for the rest. The reply starts 300 ms into the wait and takes about 390 ms
+// (10 ms between characters), so both ends have some 180 ms of margin.
+TEST_F(MeasurementPty, AReplyStillArrivingIsCutAtTheDrain) {
+  StartMeter(
+      {"--values", "1234,-100,0,32767,-32768,200", "--scenario", "slow", "--turnaround", "300"});
   ChildProcess reader({DT510_PTY_TEST});
   const Exit end = reader.Wait(RunTimeoutS);
   EXPECT_EQ(end.status, ExitOk);
   const std::string response = LineAfter(reader.Stdout(), "- response: ");
+  EXPECT_FALSE(response.empty()) << "nothing of the reply arrived within the wait";
   EXPECT_LT(response.size(), kWorkedExampleReply.size());
   EXPECT_EQ(kWorkedExampleReply.substr(0, response.size()), response);
 }
