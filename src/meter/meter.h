@@ -37,9 +37,9 @@ std::string_view ScenarioName(Scenario scenario);
 std::optional<Scenario> ParseScenario(std::string_view name);
 const std::vector<Scenario>& AllScenarios();
 
-constexpr uint16_t FirstAddress = 100;  // registers 40101 to 40106
-constexpr uint16_t RegisterCount = 6;
-using Values = std::array<uint16_t, RegisterCount>;
+constexpr uint16_t kFirstAddress = 100;  // registers 40101 to 40106
+constexpr uint16_t kRegisterCount = 6;
+using Values = std::array<uint16_t, kRegisterCount>;
 
 // A plausible load: 230 V, 5 A, power factor 0.9, with P, Q and S consistent.
 Values DefaultValues();

@@ -53,7 +53,7 @@ int ServePty(const Options& options, uint64_t deadline_us) {
     std::fprintf(stderr, "dt510-meter: cannot create a pseudo-terminal: %s\n",
                  std::strerror(errno));
     if (master >= 0) close(master);
-    return MeterExitLineFailed;
+    return kMeterExitLineFailed;
   }
   const int flags = fcntl(master, F_GETFL);
   fcntl(master, F_SETFL, flags | O_NONBLOCK);
@@ -66,18 +66,18 @@ int ServePty(const Options& options, uint64_t deadline_us) {
   std::string error;
   if (!line.Adopt(master, error) || !line.SetFormat(meter.Line(), error)) {
     std::fprintf(stderr, "dt510-meter: %s: %s\n", slave.c_str(), error.c_str());
-    return MeterExitLineFailed;
+    return kMeterExitLineFailed;
   }
-  if (slave.empty() || !LinkSlave(slave, options.path)) return MeterExitLineFailed;
+  if (slave.empty() || !LinkSlave(slave, options.path)) return kMeterExitLineFailed;
   AnnounceReady(options.path + " -> " + slave);
   const ServeEnd end = Serve(line.Fd(), Peer::kPtyMaster, meter, deadline_us);
   UnlinkSlave(slave, options.path);
   line.Close();
   if (end == ServeEnd::kFailed) {
     std::fprintf(stderr, "dt510-meter: %s failed: %s\n", slave.c_str(), std::strerror(errno));
-    return MeterExitLineFailed;
+    return kMeterExitLineFailed;
   }
-  return MeterExitOk;
+  return kMeterExitOk;
 }
 
 }  // namespace meter_tool

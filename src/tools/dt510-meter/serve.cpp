@@ -15,7 +15,7 @@ namespace meter_tool {
 namespace {
 
 // While a pty has no client, look again this often.
-constexpr uint64_t AbsentProbeUs = 10000;
+constexpr uint64_t kAbsentProbeUs = 10000;
 
 timespec ToTimespec(uint64_t us) {
   timespec ts{};
@@ -80,7 +80,7 @@ ServeEnd Serve(int fd, Peer peer, meter::Meter& meter, uint64_t deadline_us) {
     nfds_t count = 2;
     if (absent) {
       count = 1;
-      wake_us = std::min(wake_us, now + AbsentProbeUs);
+      wake_us = std::min(wake_us, now + kAbsentProbeUs);
     }
     const timespec timeout = ToTimespec(wake_us > now ? wake_us - now : 0);
     const int ready = ppoll(fds, count, &timeout, nullptr);
