@@ -2,6 +2,7 @@
 // what it tolerates, the speeds read back, the open failures and the lock.
 #include "host/tty_line.h"
 
+#include <errno.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
