@@ -9,12 +9,12 @@
 
 namespace {
 
-constexpr uint8_t LineControl7E1 = 0x1A;
-constexpr uint16_t Com1 = 0;
-constexpr uint16_t Divisor9600 = 12;
-constexpr uint16_t ProbeWaits = 10;
-constexpr uint16_t ProbeWaitMs = 500;
-constexpr uint16_t ForwardMs = 200;
+constexpr uint8_t kLineControl7E1 = 0x1A;
+constexpr uint16_t kCom1 = 0;
+constexpr uint16_t kDivisor9600 = 12;
+constexpr uint16_t kProbeWaits = 10;
+constexpr uint16_t kProbeWaitMs = 500;
+constexpr uint16_t kForwardMs = 200;
 
 // The BIOS tick count at 0040:006Ch, 1193182 / 65536 ticks per second.
 uint32_t BiosTicks() {
@@ -32,16 +32,16 @@ uint32_t BiosTicks() {
 void WaitSent() {
   while ((PortIn(static_cast<uint16_t>(ComBase + UART_LSR)) & UART_LSR_TEMT) == 0) {
   }
-  Delay(ForwardMs);
+  Delay(kForwardMs);
 }
 
 }  // namespace
 
 extern "C" [[noreturn]] void DosMain() {
-  ComOpen(LineControl7E1, Com1, Divisor9600);
+  ComOpen(kLineControl7E1, kCom1, kDivisor9600);
   const uint32_t start = BiosTicks();
   ComSendByte('A');
-  for (uint16_t i = 0; i < ProbeWaits; ++i) Delay(ProbeWaitMs);
+  for (uint16_t i = 0; i < kProbeWaits; ++i) Delay(kProbeWaitMs);
   ComSendByte('B');
   const uint32_t end = BiosTicks();
   WaitSent();

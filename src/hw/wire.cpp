@@ -123,9 +123,4 @@ std::optional<Received> LineReceiver::Take(Wire& wire, const LineFormat& format,
   }
 }
 
-void LineReceiver::Reset() {
-  from_units_ = 0;
-  mark_at_from_ = true;
-}
-
 }  // namespace hw

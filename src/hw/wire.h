@@ -55,7 +55,6 @@ class LineReceiver {
   // The next character whose stop bit is sampled by `until_us`. The wire must already hold
   // every character that starts by then.
   std::optional<Received> Take(Wire& wire, const LineFormat& format, uint64_t until_us);
-  void Reset();
 
  private:
   uint64_t from_units_ = 0;  // hunting for a start bit from here

@@ -17,6 +17,7 @@ constexpr size_t kTruncatedChars = 20;
 constexpr size_t kGarbageChars = 35;  // as long as a whole reply to six registers
 constexpr uint8_t kStrayByte = 0x00;
 constexpr uint32_t kSeedForZero = 0x9E3779B9;  // xorshift never leaves 0
+constexpr uint32_t kLineBaud = 9600;
 
 // One step of Marsaglia's xorshift32.
 uint32_t NextRandom(uint32_t& state) {
@@ -26,22 +27,15 @@ uint32_t NextRandom(uint32_t& state) {
   return state;
 }
 
-uint32_t BitsPerChar(const LineFormat& line) {
-  return 1u + line.data_bits + (line.parity == 'N' ? 0u : 1u) + line.stop_bits;
-}
-
 }  // namespace
 
 Meter::Meter(const Settings& settings)
     : settings_(settings), rng_(settings.seed != 0 ? settings.seed : kSeedForZero) {}
 
-LineFormat Meter::Line() const {
-  LineFormat line;
-  if (settings_.scenario == Scenario::kWrongFormat) {
-    line.data_bits = 8;
-    line.parity = 'N';
-  }
-  return line;
+hw::LineFormat Meter::Line() const {
+  if (settings_.scenario == Scenario::kWrongFormat)
+    return hw::LineFormat::FromRate(kLineBaud, 8, 'N', 1);
+  return hw::LineFormat::FromRate(kLineBaud, 7, 'E', 1);
 }
 
 void Meter::Receive(uint8_t byte, bool line_error, uint64_t t_us) {
@@ -118,10 +112,9 @@ void Meter::Answer(std::vector<uint8_t> reply, uint64_t t_us) {
 // Each character's earliest start: back to back at the line rate from `t_us`, plus `gap_us`
 // of idle line between characters.
 void Meter::Queue(std::string_view text, uint64_t t_us, uint32_t gap_us) {
-  const LineFormat line = Line();
-  const uint64_t bits = BitsPerChar(line);
+  const uint64_t char_units = Line().CharUnits();
   for (size_t i = 0; i < text.size(); ++i) {
-    const uint64_t offset = i * bits * 1'000'000 / line.baud + i * uint64_t{gap_us};
+    const uint64_t offset = i * char_units / hw::kUnitsPerUs + i * uint64_t{gap_us};
     out_.push_back({t_us + offset, static_cast<uint8_t>(text[i])});
   }
   if (on_frame) on_frame("tx", ascii::Printable(text));

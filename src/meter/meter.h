@@ -12,6 +12,8 @@
 #include <string_view>
 #include <vector>
 
+#include "hw/line_format.h"
+
 namespace meter {
 
 enum class Scenario {
@@ -35,16 +37,9 @@ std::string_view ScenarioName(Scenario scenario);
 std::optional<Scenario> ParseScenario(std::string_view name);
 const std::vector<Scenario>& AllScenarios();
 
-struct LineFormat {
-  uint32_t baud = 9600;
-  uint8_t data_bits = 7;
-  char parity = 'E';  // 'N', 'E' or 'O'
-  uint8_t stop_bits = 1;
-};
-
-constexpr uint16_t FirstAddress = 100;  // registers 40101 to 40106
-constexpr uint16_t RegisterCount = 6;
-using Values = std::array<uint16_t, RegisterCount>;
+constexpr uint16_t kFirstAddress = 100;  // registers 40101 to 40106
+constexpr uint16_t kRegisterCount = 6;
+using Values = std::array<uint16_t, kRegisterCount>;
 
 // A plausible load: 230 V, 5 A, power factor 0.9, with P, Q and S consistent.
 Values DefaultValues();
@@ -64,7 +59,7 @@ class Meter {
   explicit Meter(const Settings& settings);
 
   // The meter's own line format: 9600 7E1, or 9600 8N1 for kWrongFormat.
-  LineFormat Line() const;
+  hw::LineFormat Line() const;
 
   // One character as the meter's UART took it off the line, at the end of its stop bit.
   // `line_error` is a parity or framing error: it spoils the frame being received.

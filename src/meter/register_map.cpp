@@ -29,12 +29,12 @@ std::vector<uint8_t> Serve(std::span<const uint8_t> request, uint8_t slave, cons
     return ExceptionReply(slave, function, kIllegalDataValue);
   }
   uint32_t end = uint32_t{start} + quantity;  // one past the last register asked for
-  if (start < FirstAddress || end > uint32_t{FirstAddress} + RegisterCount) {
+  if (start < kFirstAddress || end > uint32_t{kFirstAddress} + kRegisterCount) {
     return ExceptionReply(slave, function, kIllegalDataAddress);
   }
   std::vector<uint8_t> reply = {slave, function, static_cast<uint8_t>(2 * quantity)};
   for (uint32_t a = start; a < end; ++a) {
-    uint16_t value = values[a - FirstAddress];
+    uint16_t value = values[a - kFirstAddress];
     reply.push_back(static_cast<uint8_t>(value >> 8));
     reply.push_back(static_cast<uint8_t>(value & 0xFF));
   }

@@ -45,8 +45,8 @@ bool ParseValues(std::string_view text, Values& values, std::string& error) {
     std::string_view field =
         text.substr(pos, comma == std::string_view::npos ? std::string_view::npos : comma - pos);
     ++count;
-    if (count > RegisterCount) {
-      error = "expected " + std::to_string(RegisterCount) + " values, got more";
+    if (count > kRegisterCount) {
+      error = "expected " + std::to_string(kRegisterCount) + " values, got more";
       return false;
     }
     const std::string which = "value " + std::to_string(count);
@@ -69,8 +69,8 @@ bool ParseValues(std::string_view text, Values& values, std::string& error) {
     if (comma == std::string_view::npos) break;
     pos = comma + 1;
   }
-  if (count != RegisterCount) {
-    error = "expected " + std::to_string(RegisterCount) + " values, got " + std::to_string(count);
+  if (count != kRegisterCount) {
+    error = "expected " + std::to_string(kRegisterCount) + " values, got " + std::to_string(count);
     return false;
   }
   values = parsed;

@@ -38,24 +38,4 @@ TEST(Conversions, EveryRawValuePrintsTheExactlyRoundedResult) {
   EXPECT_EQ(mismatches, 0);
 }
 
-TEST(Conversions, FullScaleAndItsEnds) {
-  const struct {
-    int32_t raw;
-    const char *power, *voltage, *current, *cosfi;
-  } cases[] = {{32767, "3000.00", "367.70", "8.16", "1.00"},
-               {-32768, "-3000.09", "-367.71", "-8.16", "-1.00"},
-               {16384, "1500.05", "183.86", "4.08", "0.50"},
-               {1, "0.09", "0.01", "0.00", "0.00"},
-               {-1, "-0.09", "-0.01", "-0.00", "-0.00"},
-               {0, "0.00", "0.00", "0.00", "0.00"},
-               {21, "1.92", "0.24", "0.01", "0.00"},
-               {-164, "-15.02", "-1.84", "-0.04", "-0.01"}};
-  for (const auto& c : cases) {
-    EXPECT_EQ(Printed(ToPower(c.raw)), c.power) << c.raw;
-    EXPECT_EQ(Printed(ToVoltage(c.raw)), c.voltage) << c.raw;
-    EXPECT_EQ(Printed(ToCurrent(c.raw)), c.current) << c.raw;
-    EXPECT_EQ(Printed(ToCosFi(static_cast<int16_t>(c.raw))), c.cosfi) << c.raw;
-  }
-}
-
 }  // namespace

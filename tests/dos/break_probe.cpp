@@ -8,16 +8,16 @@
 
 namespace {
 
-constexpr uint8_t LineControl7E1 = 0x1A;
-constexpr uint16_t Com1 = 0;
-constexpr uint16_t Divisor9600 = 12;
-constexpr uint8_t BreakReturned = 99;
+constexpr uint8_t kLineControl7E1 = 0x1A;
+constexpr uint16_t kCom1 = 0;
+constexpr uint16_t kDivisor9600 = 12;
+constexpr uint8_t kBreakReturned = 99;
 
 }  // namespace
 
 extern "C" [[noreturn]] void DosMain() {
   HookBreakAndCriticalError();
-  ComOpen(LineControl7E1, Com1, Divisor9600);
+  ComOpen(kLineControl7E1, kCom1, kDivisor9600);
   asm volatile("int $0x23" : : : "memory");
-  EndProcess(BreakReturned);
+  EndProcess(kBreakReturned);
 }

@@ -6,7 +6,7 @@
 
 namespace {
 
-constexpr uint8_t Com1Vector = 4 + PIC_MASTER_VECTOR_BASE;
+constexpr uint8_t kCom1Vector = 4 + PIC_MASTER_VECTOR_BASE;
 
 void Append(char* line, uint8_t& length, const char* text) {
   while (*text != '\0') line[length++] = *text++;
@@ -21,7 +21,7 @@ void AppendNumber(char* line, uint8_t& length, uint16_t value) {
 extern "C" [[noreturn]] void DosMain() {
   char line[48];
   uint8_t length = 0;
-  const IntVector vector = GetIntVector(Com1Vector);
+  const IntVector vector = GetIntVector(kCom1Vector);
   Append(line, length, "vector ");
   AppendNumber(line, length, static_cast<uint16_t>(vector >> 16));
   Append(line, length, ":");

@@ -117,18 +117,18 @@ RegisterSpin:
 
 namespace {
 
-constexpr uint8_t LineControl7E1 = 0x1A;
-constexpr uint16_t Com1 = 0;
-constexpr uint16_t Divisor9600 = 12;
-constexpr uint8_t TooFewBytes = 10;
+constexpr uint8_t kLineControl7E1 = 0x1A;
+constexpr uint16_t kCom1 = 0;
+constexpr uint16_t kDivisor9600 = 12;
+constexpr uint8_t kTooFewBytes = 10;
 // A flood brings about a byte a millisecond; the loop lasts well over a second in DOSBox.
-constexpr uint16_t MinBytesDuringLoop = 200;
+constexpr uint16_t kMinBytesDuringLoop = 200;
 
 }  // namespace
 
 extern "C" [[noreturn]] void DosMain() {
   HookBreakAndCriticalError();
-  ComOpen(LineControl7E1, Com1, Divisor9600);
+  ComOpen(kLineControl7E1, kCom1, kDivisor9600);
   Text request;
   TextClear(request);
   TextAppendString(request, ":01030064000692\r\n");
@@ -138,5 +138,5 @@ extern "C" [[noreturn]] void DosMain() {
   const uint16_t arrived = static_cast<uint16_t>((RxHead.load() - head_before) & RxIndexMask);
   ComClose();
   if (changed != 0) EndProcess(static_cast<uint8_t>(changed));
-  EndProcess(arrived < MinBytesDuringLoop ? TooFewBytes : 0);
+  EndProcess(arrived < kMinBytesDuringLoop ? kTooFewBytes : 0);
 }

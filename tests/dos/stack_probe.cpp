@@ -7,8 +7,8 @@
 
 namespace {
 
-constexpr uint16_t SegmentParagraphs = 0x1000;
-constexpr uint8_t StackPastBlock = 1;
+constexpr uint16_t kSegmentParagraphs = 0x1000;
+constexpr uint8_t kStackPastBlock = 1;
 
 }  // namespace
 
@@ -20,6 +20,6 @@ extern "C" [[noreturn]] void DosMain() {
   asm volatile("movw %%cs, %0" : "=r"(cs));
   asm volatile("movw 0x0002, %0" : "=r"(block_end));
   const auto paragraphs = static_cast<uint16_t>(block_end - cs);
-  const bool inside = paragraphs >= SegmentParagraphs || sp < paragraphs * 16u;
-  EndProcess(inside ? 0 : StackPastBlock);
+  const bool inside = paragraphs >= kSegmentParagraphs || sp < paragraphs * 16u;
+  EndProcess(inside ? 0 : kStackPastBlock);
 }

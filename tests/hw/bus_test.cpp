@@ -5,13 +5,20 @@
 #include <gtest/gtest.h>
 
 #include "hw/line_format.h"
-#include "pc/serial_reg.h"
 
 namespace {
 
 constexpr uint16_t kBase = 0x03F8;
 constexpr uint8_t kLcr7E1 = 0x1A;
 constexpr uint16_t kDivisor9600 = 12;
+// The 8250's own offsets and bits, apart from src/pc's register map.
+constexpr uint16_t kThr = 0;  // DLAB 0
+constexpr uint16_t kDll = 0;  // DLAB 1
+constexpr uint16_t kDlm = 1;  // DLAB 1
+constexpr uint16_t kLcr = 3;
+constexpr uint16_t kLsr = 5;
+constexpr uint8_t kDlab = 0x80;
+constexpr uint8_t kThre = 0x20;
 
 struct PolledBus {
   hw::Clock clock;
@@ -26,10 +33,10 @@ struct PolledBus {
       uart.RunUntil(clock.now_us);
       bus.due_us = uart.NextEventUs();
     };
-    bus.Out(kBase + UART_LCR, static_cast<uint8_t>(kLcr7E1 | UART_LCR_DLAB));
-    bus.Out(kBase + UART_DLL, static_cast<uint8_t>(kDivisor9600));
-    bus.Out(kBase + UART_DLM, 0);
-    bus.Out(kBase + UART_LCR, kLcr7E1);
+    bus.Out(kBase + kLcr, static_cast<uint8_t>(kLcr7E1 | kDlab));
+    bus.Out(kBase + kDll, static_cast<uint8_t>(kDivisor9600));
+    bus.Out(kBase + kDlm, 0);
+    bus.Out(kBase + kLcr, kLcr7E1);
   }
 };
 
@@ -45,13 +52,13 @@ struct Poll {
 Poll SendTwoAndPoll(PolledBus& p, bool end_poll) {
   Poll poll{};
   poll.start_us = p.clock.now_us;
-  p.bus.Out(kBase + UART_TX, 'A');
-  p.bus.Out(kBase + UART_TX, 'B');
+  p.bus.Out(kBase + kThr, 'A');
+  p.bus.Out(kBase + kThr, 'B');
   for (;;) {
     poll.seen_us = p.clock.now_us;
     ++poll.reads;
-    const uint8_t lsr = p.bus.In(kBase + UART_LSR);
-    if ((lsr & UART_LSR_THRE) != 0) break;
+    const uint8_t lsr = p.bus.In(kBase + kLsr);
+    if ((lsr & kThre) != 0) break;
     if (end_poll) p.bus.EndPoll();
   }
   poll.end_us = p.clock.now_us;

@@ -3,11 +3,26 @@
 #include <vector>
 
 #include "hw/uart_8250.h"
-#include "pc/serial_reg.h"
 
+// Offsets, bits and interrupt codes are the 8250's own numbers, written here apart from the
+// register map in src/pc, so that a wrong number there fails these tests.
 namespace {
 
+// Register offsets from the UART's base port.
+constexpr uint8_t kRbr = 0;  // read, DLAB 0
+constexpr uint8_t kThr = 0;  // write, DLAB 0
+constexpr uint8_t kDll = 0;  // DLAB 1
+constexpr uint8_t kDlm = 1;  // DLAB 1
+constexpr uint8_t kIer = 1;  // DLAB 0
+constexpr uint8_t kIir = 2;
+constexpr uint8_t kLcr = 3;
+constexpr uint8_t kMcr = 4;
+constexpr uint8_t kLsr = 5;
+constexpr uint8_t kMsr = 6;
+constexpr uint8_t kScr = 7;
+
 constexpr uint8_t kLcr7E1 = 0x1A;
+constexpr uint8_t kDlab = 0x80;
 
 struct TimedUart {
   hw::Clock clock;
@@ -18,35 +33,34 @@ struct TimedUart {
   explicit TimedUart(uint8_t lcr = kLcr7E1, uint16_t divisor = 12) {
     uart.hooks.transmit = [this](const hw::TxChar& c) { sent.push_back(c); };
     uart.hooks.irq_changed = [this](bool level) { irq.push_back(level); };
-    uart.Write(UART_LCR, static_cast<uint8_t>(lcr | UART_LCR_DLAB));
-    uart.Write(UART_DLL, static_cast<uint8_t>(divisor & 0xFF));
-    uart.Write(UART_DLM, static_cast<uint8_t>(divisor >> 8));
-    uart.Write(UART_LCR, lcr);
+    uart.Write(kLcr, static_cast<uint8_t>(lcr | kDlab));
+    uart.Write(kDll, static_cast<uint8_t>(divisor & 0xFF));
+    uart.Write(kDlm, static_cast<uint8_t>(divisor >> 8));
+    uart.Write(kLcr, lcr);
   }
   void At(uint64_t t) {
     clock.now_us = t;
     uart.RunUntil(t);
   }
-  uint8_t TxStatus() {
-    return static_cast<uint8_t>(uart.Read(UART_LSR) & (UART_LSR_THRE | UART_LSR_TEMT));
-  }
+  // LSR's transmitter bits: THRE 20h, TEMT 40h.
+  uint8_t TxStatus() { return static_cast<uint8_t>(uart.Read(kLsr) & 0x60); }
 };
 
 TEST(Uart, HoldingRegisterWaitsForTheShiftRegisterAndEachCharacterTakesItsFormatTime) {
   TimedUart u;
   u.At(100);
-  u.uart.Write(UART_TX, 'A');
+  u.uart.Write(kThr, 'A');
   // Straight into the free shift register: THR is empty again, the transmitter is not.
-  EXPECT_EQ(u.TxStatus(), UART_LSR_THRE);
+  EXPECT_EQ(u.TxStatus(), 0x20);
   u.At(110);
-  u.uart.Write(UART_TX, 'B');
+  u.uart.Write(kThr, 'B');
   EXPECT_EQ(u.TxStatus(), 0);
   u.At(100 + 1041);
   EXPECT_EQ(u.TxStatus(), 0);
   u.At(100 + 1042);  // 10 bits at 9600 bit/s, rounded up to whole microseconds
-  EXPECT_EQ(u.TxStatus(), UART_LSR_THRE);
+  EXPECT_EQ(u.TxStatus(), 0x20);
   u.At(100 + 2 * 1042);
-  EXPECT_EQ(u.TxStatus(), UART_LSR_THRE | UART_LSR_TEMT);
+  EXPECT_EQ(u.TxStatus(), 0x60);
   ASSERT_EQ(u.sent.size(), 2u);
   EXPECT_EQ(u.sent[0].byte, 'A');
   EXPECT_EQ(u.sent[0].start_us, 100u);
@@ -72,12 +86,11 @@ TEST(Uart, CharacterTimeFollowsDataParityStopBitsAndDivisor) {
   };
   for (const Case& c : cases) {
     TimedUart u(c.lcr, c.divisor);
-    u.uart.Write(UART_TX, 0x55);
+    u.uart.Write(kThr, 0x55);
     u.At(c.us - 1);
-    EXPECT_EQ(u.TxStatus(), UART_LSR_THRE) << "LCR " << int{c.lcr} << " divisor " << c.divisor;
+    EXPECT_EQ(u.TxStatus(), 0x20) << "LCR " << int{c.lcr} << " divisor " << c.divisor;
     u.At(c.us);
-    EXPECT_EQ(u.TxStatus(), UART_LSR_THRE | UART_LSR_TEMT)
-        << "LCR " << int{c.lcr} << " divisor " << c.divisor;
+    EXPECT_EQ(u.TxStatus(), 0x60) << "LCR " << int{c.lcr} << " divisor " << c.divisor;
   }
 }
 
@@ -85,83 +98,87 @@ TEST(Uart, WithoutAClockTheTransmitterIsInstantaneous) {
   hw::Uart8250 uart;
   std::vector<uint8_t> sent;
   uart.hooks.transmit = [&](const hw::TxChar& c) { sent.push_back(c.byte); };
-  uart.Write(UART_TX, 'x');
-  uart.Write(UART_TX, 'y');
-  EXPECT_EQ(uart.Read(UART_LSR) & (UART_LSR_THRE | UART_LSR_TEMT), UART_LSR_THRE | UART_LSR_TEMT);
+  uart.Write(kThr, 'x');
+  uart.Write(kThr, 'y');
+  EXPECT_EQ(uart.Read(kLsr) & 0x60, 0x60);  // THRE and TEMT
   EXPECT_EQ(sent, (std::vector<uint8_t>{'x', 'y'}));
 }
 
 TEST(Uart, ByteArrivingWhileDataReadyOverrunsAndReplacesTheUnreadByte) {
   TimedUart u;
   u.uart.Receive('a', 0);
-  EXPECT_EQ(u.uart.lsr() & (UART_LSR_DR | UART_LSR_OE), UART_LSR_DR);
+  // LSR: data ready 01h, overrun 02h.
+  EXPECT_EQ(u.uart.lsr() & 0x03, 0x01);
   u.uart.Receive('b', 0);
-  EXPECT_EQ(u.uart.Read(UART_LSR) & (UART_LSR_DR | UART_LSR_OE), UART_LSR_DR | UART_LSR_OE);
-  EXPECT_EQ(u.uart.Read(UART_LSR) & (UART_LSR_DR | UART_LSR_OE), UART_LSR_DR);  // OE read once
-  EXPECT_EQ(u.uart.Read(UART_RX), 'b');
-  EXPECT_EQ(u.uart.Read(UART_LSR) & UART_LSR_DR, 0);
+  EXPECT_EQ(u.uart.Read(kLsr) & 0x03, 0x03);
+  EXPECT_EQ(u.uart.Read(kLsr) & 0x03, 0x01);  // OE read once
+  EXPECT_EQ(u.uart.Read(kRbr), 'b');
+  EXPECT_EQ(u.uart.Read(kLsr) & 0x01, 0);
 }
 
 TEST(Uart, LineErrorsShowInLsrUntilItIsRead) {
   TimedUart u;
-  u.uart.Receive(0x00, UART_LSR_FE | UART_LSR_BI);
-  EXPECT_EQ(u.uart.Read(UART_LSR) & 0x1F, UART_LSR_DR | UART_LSR_FE | UART_LSR_BI);
-  EXPECT_EQ(u.uart.Read(UART_LSR) & 0x1F, UART_LSR_DR);
-  u.uart.Receive('p', UART_LSR_PE);
-  EXPECT_EQ(u.uart.Read(UART_LSR) & 0x1F, UART_LSR_DR | UART_LSR_OE | UART_LSR_PE);
+  // LSR: data ready 01h, overrun 02h, parity 04h, framing 08h, break 10h.
+  u.uart.Receive(0x00, 0x08 | 0x10);
+  EXPECT_EQ(u.uart.Read(kLsr) & 0x1F, 0x19);
+  EXPECT_EQ(u.uart.Read(kLsr) & 0x1F, 0x01);
+  u.uart.Receive('p', 0x04);
+  EXPECT_EQ(u.uart.Read(kLsr) & 0x1F, 0x07);
 }
 
 TEST(Uart, InterruptIdentificationGoesByPriority) {
   TimedUart u;
-  u.uart.Write(UART_IER, UART_IER_RDI | UART_IER_THRI | UART_IER_RLSI | UART_IER_MSI);
-  u.uart.SetModemInputs(UART_MSR_CTS);
-  u.uart.Receive('z', UART_LSR_PE);
-  EXPECT_EQ(u.uart.Read(UART_IIR), UART_IIR_RLSI);
-  (void)u.uart.Read(UART_LSR);
-  EXPECT_EQ(u.uart.Read(UART_IIR), UART_IIR_RDI);
-  (void)u.uart.Read(UART_RX);
-  EXPECT_EQ(u.uart.Read(UART_IIR), UART_IIR_THRI);  // enabled while THR was empty
+  // IER: received data 01h, THR empty 02h, line status 04h, modem status 08h. IIR: line
+  // status 06h, received data 04h, THR empty 02h, modem status 00h, none pending 01h.
+  u.uart.Write(kIer, 0x0F);
+  u.uart.SetModemInputs(0x10);  // CTS
+  u.uart.Receive('z', 0x04);    // with a parity error
+  EXPECT_EQ(u.uart.Read(kIir), 0x06);
+  (void)u.uart.Read(kLsr);
+  EXPECT_EQ(u.uart.Read(kIir), 0x04);
+  (void)u.uart.Read(kRbr);
+  EXPECT_EQ(u.uart.Read(kIir), 0x02);  // enabled while THR was empty
   // Reading IIR while it names THR empty cleared that interrupt.
-  EXPECT_EQ(u.uart.Read(UART_IIR), UART_IIR_MSI);
-  EXPECT_EQ(u.uart.Read(UART_MSR), UART_MSR_CTS | UART_MSR_DCTS);
-  EXPECT_EQ(u.uart.Read(UART_IIR), UART_IIR_NO_INT);
-  u.uart.Write(UART_TX, 'q');  // THR empties at once into the shift register
-  EXPECT_EQ(u.uart.Read(UART_IIR), UART_IIR_THRI);
+  EXPECT_EQ(u.uart.Read(kIir), 0x00);
+  EXPECT_EQ(u.uart.Read(kMsr), 0x11);  // CTS 10h and its change, delta CTS 01h
+  EXPECT_EQ(u.uart.Read(kIir), 0x01);
+  u.uart.Write(kThr, 'q');  // THR empties at once into the shift register
+  EXPECT_EQ(u.uart.Read(kIir), 0x02);
 }
 
 TEST(Uart, InterruptReachesTheIrqLineOnlyThroughOut2) {
   TimedUart u;
-  u.uart.Write(UART_IER, UART_IER_RDI);
+  u.uart.Write(kIer, 0x01);  // received data
   u.uart.Receive('a', 0);
   EXPECT_FALSE(u.uart.IrqLevel());
-  EXPECT_EQ(u.uart.Read(UART_IIR), UART_IIR_RDI);  // the UART itself does request
-  u.uart.Write(UART_MCR, UART_MCR_OUT2);
+  EXPECT_EQ(u.uart.Read(kIir), 0x04);  // the UART itself does request
+  u.uart.Write(kMcr, 0x08);            // OUT2
   EXPECT_TRUE(u.uart.IrqLevel());
-  (void)u.uart.Read(UART_RX);
+  (void)u.uart.Read(kRbr);
   EXPECT_FALSE(u.uart.IrqLevel());
   u.uart.Receive('b', 0);
   EXPECT_TRUE(u.uart.IrqLevel());
-  u.uart.Write(UART_MCR, UART_MCR_OUT2 | UART_MCR_LOOP);  // loopback holds the OUT2 pin inactive
+  u.uart.Write(kMcr, 0x18);  // OUT2 and loopback (10h), which holds the OUT2 pin inactive
   EXPECT_FALSE(u.uart.IrqLevel());
   EXPECT_EQ(u.irq, (std::vector<bool>{true, false, true, false}));
 }
 
 TEST(Uart, LoopbackReturnsTheCharacterAfterItsTimeAndNothingReachesTheLine) {
   TimedUart u;
-  u.uart.Write(UART_MCR, UART_MCR_LOOP | UART_MCR_RTS);
-  EXPECT_EQ(u.uart.Read(UART_MSR) & 0xF0, UART_MSR_CTS);
-  u.uart.Write(UART_TX, 'L');
+  u.uart.Write(kMcr, 0x12);                   // loopback with RTS (02h)
+  EXPECT_EQ(u.uart.Read(kMsr) & 0xF0, 0x10);  // RTS loops back to CTS
+  u.uart.Write(kThr, 'L');
   u.At(1041);
-  EXPECT_EQ(u.uart.Read(UART_LSR) & UART_LSR_DR, 0);
+  EXPECT_EQ(u.uart.Read(kLsr) & 0x01, 0);  // data ready
   u.At(1042);
-  EXPECT_EQ(u.uart.Read(UART_LSR) & UART_LSR_DR, UART_LSR_DR);
-  EXPECT_EQ(u.uart.Read(UART_RX), 'L');
+  EXPECT_EQ(u.uart.Read(kLsr) & 0x01, 0x01);
+  EXPECT_EQ(u.uart.Read(kRbr), 'L');
   EXPECT_TRUE(u.sent.empty());
 }
 
 // The line side hears of a format once the divisor latch closes with the whole divisor, never
 // of a half-written one; of the break bit and of MCR only when they change. Offsets and bits
-// are the 8250's own: LCR 3 (DLAB 80h, break 40h), DLL 0, DLM 1, MCR 4, IER 1, SCR 7.
+// are the 8250's own: DLAB 80h and break 40h in LCR.
 TEST(Uart, RegistersBehindDlabAndWhatTheLineSideIsTold) {
   TimedUart u;
   std::vector<hw::LineFormat> formats;
@@ -172,25 +189,25 @@ TEST(Uart, RegistersBehindDlabAndWhatTheLineSideIsTold) {
   u.uart.hooks.break_changed = [&](bool on) { breaks.push_back(on); };
   u.uart.hooks.modem_control_changed = [&](uint8_t v) { mcrs.push_back(v); };
   u.uart.hooks.rbr_read = [&] { ++rbr_reads; };
-  u.uart.Write(3, 0x83);  // 8N1, DLAB open
-  u.uart.Write(0, 0x80);
-  u.uart.Write(1, 0x01);
-  EXPECT_EQ(u.uart.Read(0), 0x80);
-  EXPECT_EQ(u.uart.Read(1), 0x01);
+  u.uart.Write(kLcr, 0x83);  // 8N1, DLAB open
+  u.uart.Write(kDll, 0x80);
+  u.uart.Write(kDlm, 0x01);
+  EXPECT_EQ(u.uart.Read(kDll), 0x80);
+  EXPECT_EQ(u.uart.Read(kDlm), 0x01);
   EXPECT_EQ(rbr_reads, 0);
   EXPECT_TRUE(formats.empty());
-  u.uart.Write(3, 0x03);  // DLAB closed: divisor 0180h, 300 bit/s
-  u.uart.Write(3, 0x03);  // the same format again tells nothing
-  u.uart.Write(3, 0x43);  // break on, format unchanged
-  u.uart.Write(3, 0x1A);  // 7E1 at the same divisor
-  u.uart.Write(1, 0xFF);
-  u.uart.Write(4, 0xFF);
-  u.uart.Write(4, 0xFF);
-  u.uart.Write(7, 0xA5);
-  EXPECT_EQ(u.uart.Read(1), 0x0F);
-  EXPECT_EQ(u.uart.Read(4), 0x1F);
-  EXPECT_EQ(u.uart.Read(7), 0xA5);
-  (void)u.uart.Read(0);
+  u.uart.Write(kLcr, 0x03);  // DLAB closed: divisor 0180h, 300 bit/s
+  u.uart.Write(kLcr, 0x03);  // the same format again tells nothing
+  u.uart.Write(kLcr, 0x43);  // break on, format unchanged
+  u.uart.Write(kLcr, 0x1A);  // 7E1 at the same divisor
+  u.uart.Write(kIer, 0xFF);
+  u.uart.Write(kMcr, 0xFF);
+  u.uart.Write(kMcr, 0xFF);
+  u.uart.Write(kScr, 0xA5);
+  EXPECT_EQ(u.uart.Read(kIer), 0x0F);
+  EXPECT_EQ(u.uart.Read(kMcr), 0x1F);
+  EXPECT_EQ(u.uart.Read(kScr), 0xA5);
+  (void)u.uart.Read(kRbr);
   EXPECT_EQ(u.uart.divisor(), 384);
   ASSERT_EQ(formats.size(), 2u);
   EXPECT_EQ(formats[0], (hw::LineFormat{8, hw::Parity::kNone, 2, 384}));

@@ -7,11 +7,15 @@
 #include <vector>
 
 #include "hw/line_format.h"
-#include "pc/serial_reg.h"
 
 namespace {
 
 using hw::LineFormat;
+
+// The receiver's errors as the 8250's LSR bits: parity 04h, framing 08h, break 10h.
+constexpr uint8_t kParityError = 0x04;
+constexpr uint8_t kFramingError = 0x08;
+constexpr uint8_t kBreak = 0x10;
 
 const LineFormat k7E1 = LineFormat::FromLcr(0x1A, 12);
 const LineFormat k8N1 = LineFormat::FromLcr(0x03, 12);
@@ -70,7 +74,7 @@ TEST(Wire, A7E1ReceiverReads8N1CharactersWithParityErrorsWhereTheOnesAreOdd) {
     const auto c = static_cast<uint8_t>(text[i]);
     EXPECT_EQ(got[i].byte, c) << i;
     // Bit 7 (0 in ASCII) is taken as the parity bit.
-    EXPECT_EQ(got[i].errors, (std::popcount(c) & 1) != 0 ? UART_LSR_PE : 0) << i;
+    EXPECT_EQ(got[i].errors, (std::popcount(c) & 1) != 0 ? kParityError : 0) << i;
   }
 }
 
@@ -93,7 +97,7 @@ TEST(Wire, AReceiverAtAnotherDivisorGetsWrongBytesAndFramingErrors) {
     int framing = 0;
     for (const auto& c : got) {
       bytes += static_cast<char>(c.byte);
-      if ((c.errors & UART_LSR_FE) != 0) ++framing;
+      if ((c.errors & kFramingError) != 0) ++framing;
     }
     EXPECT_NE(bytes, text) << "divisor " << divisor;
     EXPECT_GT(framing, 0) << "divisor " << divisor;
@@ -106,7 +110,7 @@ TEST(Wire, SpaceThroughTheStopBitIsABreak) {
   const auto got = Carry({0x00}, k8N1, LineFormat::FromLcr(0x03, 6));
   ASSERT_FALSE(got.empty());
   EXPECT_EQ(got[0].byte, 0x00);
-  EXPECT_EQ(got[0].errors, UART_LSR_FE | UART_LSR_BI);
+  EXPECT_EQ(got[0].errors, kFramingError | kBreak);
 }
 
 }  // namespace

@@ -26,10 +26,10 @@
 namespace linux_test {
 namespace {
 
-constexpr double StartTimeoutS = 10;
-constexpr double RunTimeoutS = 30;
+constexpr double kStartTimeoutS = 10;
+constexpr double kRunTimeoutS = 30;
 // The pymodbus slave's status when Debian's python3-pymodbus is not there.
-constexpr int SkipStatus = 77;
+constexpr int kSkipStatus = 77;
 
 using fixtures::kReportHead;
 using fixtures::kWorkedExampleReply;
@@ -87,7 +87,7 @@ class MeasurementPty : public ::testing::Test {
   void TearDown() override {
     if (meter_) {
       meter_->Signal(SIGTERM);
-      const Exit end = meter_->Wait(StartTimeoutS);
+      const Exit end = meter_->Wait(kStartTimeoutS);
       EXPECT_TRUE(end.exited && end.status == 0) << "dt510-meter: " << meter_->Stderr();
       EXPECT_EQ(access(DT510_PTY_PATH, F_OK), -1) << "the meter left its link behind";
     }
@@ -98,7 +98,7 @@ class MeasurementPty : public ::testing::Test {
                                      "--verbose", "--timeout", "120"};
     argv.insert(argv.end(), options.begin(), options.end());
     meter_ = std::make_unique<ChildProcess>(argv);
-    ASSERT_TRUE(meter_->WaitForStdoutLines(1, StartTimeoutS)) << meter_->Stderr();
+    ASSERT_TRUE(meter_->WaitForStdoutLines(1, kStartTimeoutS)) << meter_->Stderr();
   }
 
   // After a run's end: the tty is not left for exclusive use, and the next reader gets the
@@ -108,7 +108,7 @@ class MeasurementPty : public ::testing::Test {
     const std::optional<TtySettings> tty = ReadTty(DT510_PTY_PATH);
     EXPECT_TRUE(tty.has_value() && !tty->exclusive) << "TIOCEXCL left on";
     ChildProcess next(AsOrdinaryUser({DT510_PTY_TEST}));
-    const Exit end = next.Wait(RunTimeoutS);
+    const Exit end = next.Wait(kRunTimeoutS);
     EXPECT_TRUE(end.exited);
     EXPECT_EQ(end.status, ExitOk) << next.Stderr();
     EXPECT_EQ(next.Stdout().substr(0, kReportHead.size()), kReportHead);
@@ -116,7 +116,7 @@ class MeasurementPty : public ::testing::Test {
   }
 
   // The meter logs each request it takes; the reader is then in its 500 ms wait.
-  bool MeterGotRequest() { return meter_->WaitForStderr(" rx ", StartTimeoutS); }
+  bool MeterGotRequest() { return meter_->WaitForStderr(" rx ", kStartTimeoutS); }
 
   std::unique_ptr<ChildProcess> meter_;
 };
@@ -124,7 +124,7 @@ class MeasurementPty : public ::testing::Test {
 TEST_F(MeasurementPty, WorkedExampleByteForByte) {
   StartMeter({"--values", "1234,-100,0,32767,-32768,200"});
   ChildProcess reader({DT510_PTY_TEST});
-  const Exit end = reader.Wait(RunTimeoutS);
+  const Exit end = reader.Wait(kRunTimeoutS);
   EXPECT_EQ(reader.Stdout(), fixtures::kWorkedExampleReport);
   EXPECT_TRUE(end.exited);
   EXPECT_EQ(end.status, ExitOk);
@@ -148,7 +148,7 @@ TEST_F(MeasurementPty, TakesACookedTtyAndLeavesItRawAt9600) {
   ASSERT_EQ(preset->speed, 38400u);
 
   ChildProcess reader({DT510_PTY_TEST});
-  const Exit end = reader.Wait(RunTimeoutS);
+  const Exit end = reader.Wait(kRunTimeoutS);
   EXPECT_EQ(end.status, ExitOk);
   EXPECT_EQ(reader.Stdout(), fixtures::kWorkedExampleReport);
   const std::optional<TtySettings> after = ReadTty(DT510_PTY_PATH);
@@ -180,7 +180,7 @@ TEST_F(MeasurementPty, InputLeftInTheTtyBeforeTheRunIsNotInTheResponse) {
   ASSERT_EQ(waiting, whole) << "the earlier reply is not waiting in the tty";
 
   ChildProcess reader({DT510_PTY_TEST});
-  const Exit end = reader.Wait(RunTimeoutS);
+  const Exit end = reader.Wait(kRunTimeoutS);
   EXPECT_EQ(end.status, ExitOk);
   EXPECT_EQ(reader.Stdout(), fixtures::kWorkedExampleReport);
 }
@@ -188,7 +188,7 @@ TEST_F(MeasurementPty, InputLeftInTheTtyBeforeTheRunIsNotInTheResponse) {
 // Faults of the meter: the run reports what arrived and still ends with status 0.
 struct FaultCase {
   const char* scenario;
-  const char* response;  // the exact echo, or nullptr where only a property is checked
+  const char* response;  // the exact echo
 };
 
 class MeterFaults : public MeasurementPty, public ::testing::WithParamInterface<FaultCase> {};
@@ -196,14 +196,11 @@ class MeterFaults : public MeasurementPty, public ::testing::WithParamInterface<
 TEST_P(MeterFaults, ReportsWhatArrived) {
   StartMeter({"--scenario", GetParam().scenario});
   ChildProcess reader({DT510_PTY_TEST});
-  const Exit end = reader.Wait(RunTimeoutS);
+  const Exit end = reader.Wait(kRunTimeoutS);
   EXPECT_TRUE(end.exited);
   EXPECT_EQ(end.status, ExitOk);
-  EXPECT_EQ(reader.Stdout().substr(0, kReportHead.size()), kReportHead);
-  if (GetParam().response != nullptr) {
-    EXPECT_EQ(reader.Stdout(),
-              kReportHead + "- response: " + GetParam().response + "\r\n" + kZeroValues);
-  }
+  EXPECT_EQ(reader.Stdout(),
+            kReportHead + "- response: " + GetParam().response + "\r\n" + kZeroValues);
   ExpectPortGivenBack();
 }
 
@@ -233,7 +230,7 @@ TEST_P(ReplyTimes, AReplyWithinTheWaitIsWholeAndOneAfterItIsNotSeen) {
   StartMeter(
       {"--values", "1234,-100,0,32767,-32768,200", "--turnaround", std::to_string(turnaround_ms)});
   ChildProcess reader({DT510_PTY_TEST});
-  const Exit end = reader.Wait(RunTimeoutS);
+  const Exit end = reader.Wait(kRunTimeoutS);
   EXPECT_EQ(end.status, ExitOk);
   EXPECT_EQ(reader.Stdout(),
             GetParam().whole ? fixtures::kWorkedExampleReport : fixtures::kSilentMeterReport);
@@ -244,12 +241,17 @@ INSTANTIATE_TEST_SUITE_P(Turnarounds, ReplyTimes,
                                            ReplyTimeCase{"From560ms", 560, false}),
                          [](const auto& param_info) { return std::string(param_info.param.name); });
 
-TEST_F(MeasurementPty, LateReplyIsCutByTheWait) {
-  StartMeter({"--values", "1234,-100,0,32767,-32768,200", "--scenario", "late"});
+// A reply that is still arriving when the wait ends: the report shows its head and the run
+// does not wait for the rest. The reply starts 300 ms into the wait and takes about 390 ms
+// (10 ms between characters), so both ends have some 180 ms of margin.
+TEST_F(MeasurementPty, AReplyStillArrivingIsCutAtTheDrain) {
+  StartMeter(
+      {"--values", "1234,-100,0,32767,-32768,200", "--scenario", "slow", "--turnaround", "300"});
   ChildProcess reader({DT510_PTY_TEST});
-  const Exit end = reader.Wait(RunTimeoutS);
+  const Exit end = reader.Wait(kRunTimeoutS);
   EXPECT_EQ(end.status, ExitOk);
   const std::string response = LineAfter(reader.Stdout(), "- response: ");
+  EXPECT_FALSE(response.empty()) << "nothing of the reply arrived within the wait";
   EXPECT_LT(response.size(), kWorkedExampleReply.size());
   EXPECT_EQ(kWorkedExampleReply.substr(0, response.size()), response);
 }
@@ -257,7 +259,7 @@ TEST_F(MeasurementPty, LateReplyIsCutByTheWait) {
 TEST_F(MeasurementPty, FloodFillsTheEchoLineAndNoMore) {
   StartMeter({"--values", "1234,-100,0,32767,-32768,200", "--scenario", "flood"});
   ChildProcess reader({DT510_PTY_TEST});
-  const Exit end = reader.Wait(RunTimeoutS);
+  const Exit end = reader.Wait(kRunTimeoutS);
   EXPECT_EQ(end.status, ExitOk);
   std::string cycle;
   for (int i = 0; i < 20; ++i) cycle += kWorkedExampleReply + "\\x0D\\x0A";
@@ -269,7 +271,7 @@ TEST_F(MeasurementPty, FloodFillsTheEchoLineAndNoMore) {
 
 TEST_F(MeasurementPty, DeviceMissingIsAnErrorNotZeros) {
   ChildProcess reader({DT510_PTY_TEST});
-  const Exit end = reader.Wait(RunTimeoutS);
+  const Exit end = reader.Wait(kRunTimeoutS);
   EXPECT_TRUE(end.exited);
   EXPECT_EQ(end.status, ExitDeviceFailed);
   EXPECT_EQ(reader.Stdout(), kReportHead.substr(0, kReportHead.find("- request:")));
@@ -285,7 +287,7 @@ TEST_F(MeasurementPty, DeviceInUseIsAnErrorAndNothingIsSent) {
   ASSERT_GE(holder, 0);
   ASSERT_EQ(flock(holder, LOCK_EX | LOCK_NB), 0);
   ChildProcess reader({DT510_PTY_TEST});
-  const Exit end = reader.Wait(RunTimeoutS);
+  const Exit end = reader.Wait(kRunTimeoutS);
   close(holder);
   EXPECT_EQ(end.status, ExitDeviceFailed);
   EXPECT_NE(reader.Stderr().find("in use"), std::string::npos) << reader.Stderr();
@@ -310,7 +312,7 @@ class ConsoleFailures : public MeasurementPty, public ::testing::WithParamInterf
 TEST_P(ConsoleFailures, EndBeforeThePortIsOpened) {
   StartMeter({});
   ChildProcess reader({DT510_PTY_TEST}, GetParam().setup);
-  const Exit end = reader.Wait(RunTimeoutS);
+  const Exit end = reader.Wait(kRunTimeoutS);
   EXPECT_TRUE(end.exited);
   EXPECT_EQ(end.status, ExitConsoleFailed);
   EXPECT_EQ(reader.Stderr(),
@@ -333,7 +335,7 @@ TEST_F(MeasurementPty, ClosedPipeWhileThePortIsOpen) {
   ChildProcess reader({DT510_PTY_TEST});
   ASSERT_TRUE(MeterGotRequest());
   reader.CloseStdout();
-  const Exit end = reader.Wait(RunTimeoutS);
+  const Exit end = reader.Wait(kRunTimeoutS);
   EXPECT_TRUE(end.exited) << "killed by signal " << end.signal;
   EXPECT_EQ(end.status, ExitConsoleFailed);
   EXPECT_EQ(reader.Stderr(), "dt510: cannot write the report: Broken pipe\n");
@@ -358,7 +360,7 @@ TEST_P(Arguments, AnswerWithoutThePort) {
   std::vector<std::string> argv = {DT510_PTY_TEST};
   argv.insert(argv.end(), GetParam().args.begin(), GetParam().args.end());
   ChildProcess reader(argv);
-  const Exit end = reader.Wait(RunTimeoutS);
+  const Exit end = reader.Wait(kRunTimeoutS);
   EXPECT_TRUE(end.exited);
   EXPECT_EQ(end.status, GetParam().status);
   for (const std::string& part : GetParam().out_parts)
@@ -417,11 +419,11 @@ TEST_P(Com1Environment, WiresCom1) {
     second = std::make_unique<ChildProcess>(
         std::vector<std::string>{DT510_METER, "--pty", meter_path, "--verbose", "--timeout", "120",
                                  "--values", "1234,-100,0,32767,-32768,200"});
-    ASSERT_TRUE(second->WaitForStdoutLines(1, StartTimeoutS)) << second->Stderr();
+    ASSERT_TRUE(second->WaitForStdoutLines(1, kStartTimeoutS)) << second->Stderr();
   }
   const std::string value = std::string(c.value) == "@" ? meter_path : c.value;
   ChildProcess reader({DT510_PTY_TEST}, WithEnvironment("DT510_COM1=" + value));
-  const Exit end = reader.Wait(RunTimeoutS);
+  const Exit end = reader.Wait(kRunTimeoutS);
   EXPECT_TRUE(end.exited);
   EXPECT_EQ(end.status, c.status);
   const std::string& error = reader.Stderr();
@@ -437,10 +439,10 @@ TEST_P(Com1Environment, WiresCom1) {
   EXPECT_EQ(meter_->Stderr().find(" rx "), std::string::npos) << meter_->Stderr();
   if (second) {
     const bool reached = c.error_part == nullptr;
-    EXPECT_EQ(second->WaitForStderr(" rx ", reached ? StartTimeoutS : 0.2), reached)
+    EXPECT_EQ(second->WaitForStderr(" rx ", reached ? kStartTimeoutS : 0.2), reached)
         << second->Stderr();
     second->Signal(SIGTERM);
-    second->Wait(StartTimeoutS);
+    second->Wait(kStartTimeoutS);
   }
 }
 
@@ -461,7 +463,7 @@ TEST_P(StopSignals, DuringTheWaitReleaseAndReport128PlusSignal) {
   ChildProcess reader({DT510_PTY_TEST});
   ASSERT_TRUE(MeterGotRequest());
   reader.Signal(GetParam());
-  const Exit end = reader.Wait(RunTimeoutS);
+  const Exit end = reader.Wait(kRunTimeoutS);
   EXPECT_TRUE(end.exited) << "killed by signal " << end.signal;
   EXPECT_EQ(end.status, ExitSignalBase + GetParam());
   EXPECT_EQ(reader.Stdout().find("- response:"), std::string::npos);
@@ -480,10 +482,10 @@ TEST_F(MeasurementPty, DeviceVanishingDuringTheWait) {
   ChildProcess reader({DT510_PTY_TEST});
   ASSERT_TRUE(MeterGotRequest());
   meter_->Signal(SIGKILL);
-  meter_->Wait(StartTimeoutS);
+  meter_->Wait(kStartTimeoutS);
   meter_.reset();
   unlink(DT510_PTY_PATH);
-  const Exit end = reader.Wait(RunTimeoutS);
+  const Exit end = reader.Wait(kRunTimeoutS);
   EXPECT_EQ(end.status, ExitOk);
   EXPECT_EQ(reader.Stdout(), fixtures::kSilentMeterReport);
   // A spinning reception thread would burn the rest of the wait; a sleeping one a few ms.
@@ -499,7 +501,7 @@ class ForeignSlave : public ::testing::Test {
     for (auto* child : {&slave_, &socat_}) {
       if (!*child) continue;
       (*child)->Signal(SIGTERM);
-      (*child)->Wait(StartTimeoutS);
+      (*child)->Wait(kStartTimeoutS);
     }
     unlink(DT510_PTY_PATH);
     unlink(DT510_INTEROP_SLAVE_PATH);
@@ -514,19 +516,19 @@ TEST_F(ForeignSlave, PymodbusAsciiSlaveAnswersTheWorkedExample) {
   socat_ = std::make_unique<ChildProcess>(
       std::vector<std::string>{DT510_SOCAT, "pty,raw,echo=0,link=" DT510_PTY_PATH,
                                "pty,raw,echo=0,link=" DT510_INTEROP_SLAVE_PATH});
-  ASSERT_TRUE(PathAppearsWithin(DT510_PTY_PATH, StartTimeoutS) &&
-              PathAppearsWithin(DT510_INTEROP_SLAVE_PATH, StartTimeoutS))
+  ASSERT_TRUE(PathAppearsWithin(DT510_PTY_PATH, kStartTimeoutS) &&
+              PathAppearsWithin(DT510_INTEROP_SLAVE_PATH, kStartTimeoutS))
       << socat_->Stderr();
   slave_ = std::make_unique<ChildProcess>(
       std::vector<std::string>{DT510_MODBUS_ASCII_SLAVE, DT510_INTEROP_SLAVE_PATH, "1", "100",
                                "1234", "-100", "0", "32767", "-32768", "200"});
-  if (!slave_->WaitForStdoutLines(1, StartTimeoutS)) {
-    const Exit end = slave_->Wait(StartTimeoutS);
-    if (end.exited && end.status == SkipStatus) GTEST_SKIP() << slave_->Stderr();
+  if (!slave_->WaitForStdoutLines(1, kStartTimeoutS)) {
+    const Exit end = slave_->Wait(kStartTimeoutS);
+    if (end.exited && end.status == kSkipStatus) GTEST_SKIP() << slave_->Stderr();
     FAIL() << "the pymodbus slave did not start: " << slave_->Stderr();
   }
   ChildProcess reader({DT510_PTY_TEST});
-  const Exit end = reader.Wait(RunTimeoutS);
+  const Exit end = reader.Wait(kRunTimeoutS);
   EXPECT_TRUE(end.exited);
   EXPECT_EQ(end.status, ExitOk);
   EXPECT_EQ(reader.Stdout(), fixtures::kWorkedExampleReport);

@@ -22,14 +22,14 @@ namespace linux_test {
 namespace {
 
 // dt510-meter's exit statuses.
-constexpr int MeterOk = 0;
-constexpr int MeterLineFailed = 1;
-constexpr int MeterUsage = 64;  // EX_USAGE
+constexpr int kMeterOk = 0;
+constexpr int kMeterLineFailed = 1;
+constexpr int kMeterUsage = 64;  // EX_USAGE
 
 // Safety nets only: a healthy run takes a fraction of these.
-constexpr double StartTimeoutS = 10;
-constexpr double RunTimeoutS = 30;
-constexpr int ReplyTimeoutMs = 10000;
+constexpr double kStartTimeoutS = 10;
+constexpr double kRunTimeoutS = 30;
+constexpr int kReplyTimeoutMs = 10000;
 
 const std::string kRequest = ":01030064000692\r\n";
 const std::string kWorkedExampleValues = "1234,-100,0,32767,-32768,200";
@@ -76,7 +76,7 @@ class Client {
     std::string reply;
     while (reply.find("\r\n") == std::string::npos) {
       pollfd fds{fd_, POLLIN, 0};
-      if (poll(&fds, 1, ReplyTimeoutMs) <= 0) break;
+      if (poll(&fds, 1, kReplyTimeoutMs) <= 0) break;
       char buffer[256];
       const ssize_t got = read(fd_, buffer, sizeof buffer);
       if (got <= 0) break;
@@ -108,9 +108,9 @@ TEST(MeterTcp, ListensOnLoopbackOnly) {
        {"0.0.0.0", "192.0.2.1", "[::]", "meter.example", "127.0.0.1.example"}) {
     SCOPED_TRACE(refused);
     ChildProcess meter(MeterArgv({"--tcp", std::string(refused) + ":0", "--timeout", "5"}));
-    const Exit end = meter.Wait(RunTimeoutS);
+    const Exit end = meter.Wait(kRunTimeoutS);
     EXPECT_TRUE(end.exited);
-    EXPECT_EQ(end.status, MeterUsage);
+    EXPECT_EQ(end.status, kMeterUsage);
     EXPECT_EQ(meter.Stdout(), "");
     EXPECT_NE(meter.Stderr().find("refusing to listen on"), std::string::npos) << meter.Stderr();
   }
@@ -123,7 +123,7 @@ TEST(MeterTcp, ListensOnLoopbackOnly) {
         Accepted{"localhost", "127.0.0.1"}}) {
     SCOPED_TRACE(accepted.host);
     ChildProcess meter(MeterArgv({"--tcp", std::string(accepted.host) + ":0", "--timeout", "60"}));
-    ASSERT_TRUE(meter.WaitForStdoutLines(1, StartTimeoutS)) << meter.Stderr();
+    ASSERT_TRUE(meter.WaitForStdoutLines(1, kStartTimeoutS)) << meter.Stderr();
     const int port = ReadyPort(meter.Stdout(), accepted.host);
     ASSERT_GT(port, 0) << meter.Stdout();
     {
@@ -134,8 +134,8 @@ TEST(MeterTcp, ListensOnLoopbackOnly) {
       EXPECT_EQ(reply.size(), fixtures::kWorkedExampleReply.size() + 2) << reply;
     }
     meter.Signal(SIGTERM);
-    const Exit end = meter.Wait(RunTimeoutS);
-    EXPECT_TRUE(end.exited && end.status == MeterOk) << meter.Stderr();
+    const Exit end = meter.Wait(kRunTimeoutS);
+    EXPECT_TRUE(end.exited && end.status == kMeterOk) << meter.Stderr();
   }
 }
 
@@ -155,7 +155,7 @@ TEST(MeterTcp, PlainClientGetsTheReply) {
     std::vector<std::string> options = {"--tcp", "127.0.0.1:0", "--verbose", "--timeout", "60"};
     options.insert(options.end(), c.options.begin(), c.options.end());
     ChildProcess meter(MeterArgv(options));
-    ASSERT_TRUE(meter.WaitForStdoutLines(1, StartTimeoutS)) << meter.Stderr();
+    ASSERT_TRUE(meter.WaitForStdoutLines(1, kStartTimeoutS)) << meter.Stderr();
     const int port = ReadyPort(meter.Stdout(), "127.0.0.1");
     ASSERT_GT(port, 0) << meter.Stdout();
     for (int connection = 0; connection < 2; ++connection) {
@@ -164,8 +164,8 @@ TEST(MeterTcp, PlainClientGetsTheReply) {
       EXPECT_EQ(client.Exchange(kRequest), c.reply + "\r\n") << "connection " << connection;
     }
     meter.Signal(SIGTERM);
-    const Exit end = meter.Wait(RunTimeoutS);
-    EXPECT_TRUE(end.exited && end.status == MeterOk) << meter.Stderr();
+    const Exit end = meter.Wait(kRunTimeoutS);
+    EXPECT_TRUE(end.exited && end.status == kMeterOk) << meter.Stderr();
     EXPECT_EQ(CountOf(meter.Stderr(), " rx :01030064000692"), 2) << meter.Stderr();
     EXPECT_EQ(CountOf(meter.Stderr(), " tx " + c.reply), 2) << meter.Stderr();
   }
@@ -178,7 +178,7 @@ class MeterDevice : public ::testing::Test {
   void TearDown() override {
     if (socat_) {
       socat_->Signal(SIGTERM);
-      socat_->Wait(StartTimeoutS);
+      socat_->Wait(kStartTimeoutS);
     }
     unlink(DT510_PTY_PATH);
     unlink(DT510_METER_DEVICE_PATH);
@@ -192,26 +192,26 @@ TEST_F(MeterDevice, ServesAnExistingTtyUntilItGoesAway) {
   socat_ = std::make_unique<ChildProcess>(
       std::vector<std::string>{DT510_SOCAT, "pty,raw,echo=0,link=" DT510_PTY_PATH,
                                "pty,raw,echo=0,link=" DT510_METER_DEVICE_PATH});
-  ASSERT_TRUE(PathAppearsWithin(DT510_PTY_PATH, StartTimeoutS) &&
-              PathAppearsWithin(DT510_METER_DEVICE_PATH, StartTimeoutS))
+  ASSERT_TRUE(PathAppearsWithin(DT510_PTY_PATH, kStartTimeoutS) &&
+              PathAppearsWithin(DT510_METER_DEVICE_PATH, kStartTimeoutS))
       << socat_->Stderr();
   ChildProcess meter(MeterArgv(
       {"--device", DT510_METER_DEVICE_PATH, "--values", kWorkedExampleValues, "--timeout", "60"}));
-  ASSERT_TRUE(meter.WaitForStdoutLines(1, StartTimeoutS)) << meter.Stderr();
+  ASSERT_TRUE(meter.WaitForStdoutLines(1, kStartTimeoutS)) << meter.Stderr();
   EXPECT_EQ(meter.Stdout(), "dt510-meter: ready on " DT510_METER_DEVICE_PATH "\n");
 
   ChildProcess reader({DT510_PTY_TEST});
-  const Exit read = reader.Wait(RunTimeoutS);
+  const Exit read = reader.Wait(kRunTimeoutS);
   EXPECT_EQ(read.status, 0) << reader.Stderr();
   EXPECT_EQ(reader.Stdout(), fixtures::kWorkedExampleReport);
 
   // The far side of the pair closes: the device is gone, and the meter says so.
   socat_->Signal(SIGTERM);
-  socat_->Wait(StartTimeoutS);
+  socat_->Wait(kStartTimeoutS);
   socat_.reset();
-  const Exit end = meter.Wait(RunTimeoutS);
+  const Exit end = meter.Wait(kRunTimeoutS);
   EXPECT_TRUE(end.exited);
-  EXPECT_EQ(end.status, MeterLineFailed);
+  EXPECT_EQ(end.status, kMeterLineFailed);
   EXPECT_NE(meter.Stderr().find("went away"), std::string::npos) << meter.Stderr();
 }
 
@@ -236,17 +236,17 @@ TEST(MeterDeviceRefusal, PathsThatAreNoFreeTty) {
     const char* reason;
   };
   const Case cases[] = {
-      {regular, "is not a terminal device"},
-      {"/dev/null", "is not a terminal device"},
-      {std::string(regular) + ".missing", "cannot open"},
+      {regular, "not a terminal device"},
+      {"/dev/null", "not a terminal device"},
+      {std::string(regular) + ".missing", "no such device"},
       {slave, "in use"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
     ChildProcess meter(MeterArgv({"--device", c.path, "--timeout", "5"}));
-    const Exit end = meter.Wait(RunTimeoutS);
+    const Exit end = meter.Wait(kRunTimeoutS);
     EXPECT_TRUE(end.exited);
-    EXPECT_EQ(end.status, MeterLineFailed);
+    EXPECT_EQ(end.status, kMeterLineFailed);
     EXPECT_EQ(meter.Stdout(), "");
     EXPECT_NE(meter.Stderr().find(c.reason), std::string::npos) << meter.Stderr();
     EXPECT_NE(meter.Stderr().find(c.path), std::string::npos) << meter.Stderr();
@@ -288,9 +288,9 @@ TEST(MeterOptions, BadCommandLinesEndWithUsage) {
     for (const auto& option : c.options) line += option + " ";
     SCOPED_TRACE(line);
     ChildProcess meter(MeterArgv(c.options));
-    const Exit end = meter.Wait(RunTimeoutS);
+    const Exit end = meter.Wait(kRunTimeoutS);
     EXPECT_TRUE(end.exited);
-    EXPECT_EQ(end.status, MeterUsage);
+    EXPECT_EQ(end.status, kMeterUsage);
     EXPECT_EQ(meter.Stdout(), "");
     const std::string& error = meter.Stderr();
     const std::string first = error.substr(0, error.find('\n'));
@@ -302,13 +302,13 @@ TEST(MeterOptions, BadCommandLinesEndWithUsage) {
 
 TEST(MeterOptions, HelpAndVersion) {
   ChildProcess help(MeterArgv({"--help"}));
-  EXPECT_EQ(help.Wait(RunTimeoutS).status, MeterOk);
+  EXPECT_EQ(help.Wait(kRunTimeoutS).status, kMeterOk);
   EXPECT_EQ(help.Stdout().rfind("usage: dt510-meter ", 0), 0u) << help.Stdout();
   for (const char* option : {"--pty", "--device", "--tcp", "--values", "--scenario", "--slave",
                              "--turnaround", "--timeout", "--verbose", "--help", "--version"})
     EXPECT_NE(help.Stdout().find(std::string(" ") + option + " "), std::string::npos) << option;
   ChildProcess version(MeterArgv({"--version"}));
-  EXPECT_EQ(version.Wait(RunTimeoutS).status, MeterOk);
+  EXPECT_EQ(version.Wait(kRunTimeoutS).status, kMeterOk);
   EXPECT_EQ(version.Stdout(), "dt510-meter " DT510_VERSION "\n");
 }
 
@@ -316,18 +316,18 @@ TEST(MeterOptions, HelpAndVersion) {
 // at all, and the pty's link goes with it.
 TEST(MeterTimeout, EndsTheServerWithStatus0) {
   ChildProcess tcp(MeterArgv({"--tcp", "127.0.0.1:0", "--timeout", "1"}));
-  ASSERT_TRUE(tcp.WaitForStdoutLines(1, StartTimeoutS)) << tcp.Stderr();
+  ASSERT_TRUE(tcp.WaitForStdoutLines(1, kStartTimeoutS)) << tcp.Stderr();
   const int port = ReadyPort(tcp.Stdout(), "127.0.0.1");
   ASSERT_GT(port, 0) << tcp.Stdout();
   Client silent("127.0.0.1", port);
   ASSERT_TRUE(silent.Connected());
   ChildProcess pty(MeterArgv({"--pty", DT510_PTY_PATH, "--timeout", "1"}));
-  ASSERT_TRUE(pty.WaitForStdoutLines(1, StartTimeoutS)) << pty.Stderr();
+  ASSERT_TRUE(pty.WaitForStdoutLines(1, kStartTimeoutS)) << pty.Stderr();
 
   for (ChildProcess* meter : {&tcp, &pty}) {
-    const Exit end = meter->Wait(RunTimeoutS);
+    const Exit end = meter->Wait(kRunTimeoutS);
     EXPECT_TRUE(end.exited) << "killed by signal " << end.signal;
-    EXPECT_EQ(end.status, MeterOk) << meter->Stderr();
+    EXPECT_EQ(end.status, kMeterOk) << meter->Stderr();
   }
   EXPECT_EQ(access(DT510_PTY_PATH, F_OK), -1) << "the meter left its link behind";
 }

@@ -33,12 +33,12 @@
 
 namespace {
 
-constexpr uint8_t LineControl7E1 = 0x1A;
-constexpr uint16_t Com1 = 0;
-constexpr uint16_t Divisor9600 = 12;
-constexpr uint64_t MaxAhead = 4096;  // half the ring
-constexpr size_t Chunk = 512;
-constexpr auto Stall = std::chrono::seconds(20);
+constexpr uint8_t kLineControl7E1 = 0x1A;
+constexpr uint16_t kCom1 = 0;
+constexpr uint16_t kDivisor9600 = 12;
+constexpr uint64_t kMaxAhead = 4096;  // half the ring
+constexpr size_t kChunk = 512;
+constexpr auto kStall = std::chrono::seconds(20);
 
 // 7-bit characters, as a 7E1 line carries them, from a fixed linear congruential sequence.
 class Pattern {
@@ -75,21 +75,21 @@ int main(int argc, char** argv) {
 
   linux_pc::MachineStartup();
   ProgramStartup();
-  ComOpen(LineControl7E1, Com1, Divisor9600);
+  ComOpen(kLineControl7E1, kCom1, kDivisor9600);
 
   std::atomic<uint64_t> consumed{0};
   std::atomic<bool> give_up{false};
   std::thread writer([&] {
     Pattern pattern;
-    std::vector<uint8_t> chunk(Chunk);
+    std::vector<uint8_t> chunk(kChunk);
     uint64_t sent = 0;
     while (sent < total && !give_up.load()) {
-      if (sent + Chunk - consumed.load() > MaxAhead) {
+      if (sent + kChunk - consumed.load() > kMaxAhead) {
         std::this_thread::yield();
         continue;
       }
       { const std::lock_guard<std::mutex> pass(linux_pc::MachineLock()); }
-      const size_t n = static_cast<size_t>(std::min<uint64_t>(Chunk, total - sent));
+      const size_t n = static_cast<size_t>(std::min<uint64_t>(kChunk, total - sent));
       for (size_t i = 0; i < n; ++i) chunk[i] = pattern.Next();
       size_t done = 0;
       while (done < n) {
@@ -108,7 +108,7 @@ int main(int argc, char** argv) {
   while (received < total) {
     const uint8_t byte = ComReadByte();
     if (RxGotByte == 0) {
-      if (std::chrono::steady_clock::now() - last_progress > Stall) break;
+      if (std::chrono::steady_clock::now() - last_progress > kStall) break;
       continue;
     }
     if (byte != expected.Next()) ++mismatches;

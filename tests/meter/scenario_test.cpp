@@ -75,12 +75,12 @@ TEST(Scenario, OnlyWrongFormatChangesTheLine) {
   for (Scenario s : AllScenarios()) {
     Settings settings;
     settings.scenario = s;
-    LineFormat line = Meter(settings).Line();
+    const hw::LineFormat line = Meter(settings).Line();
     const bool wrong = s == Scenario::kWrongFormat;
-    EXPECT_EQ(line.baud, 9600u) << ScenarioName(s);
+    EXPECT_EQ(line.BitRate(), 9600u) << ScenarioName(s);
     EXPECT_EQ(line.data_bits, wrong ? 8 : 7) << ScenarioName(s);
-    EXPECT_EQ(line.parity, wrong ? 'N' : 'E') << ScenarioName(s);
-    EXPECT_EQ(line.stop_bits, 1) << ScenarioName(s);
+    EXPECT_EQ(line.parity, wrong ? hw::Parity::kNone : hw::Parity::kEven) << ScenarioName(s);
+    EXPECT_EQ(line.stop_half_bits, 2) << ScenarioName(s);
   }
 }
 
@@ -136,7 +136,7 @@ TEST(Scenario, GarbageIsSevenBitAndFollowsTheSeed) {
 TEST(Scenario, FloodRepeatsTheReplyWithoutEnd) {
   uint64_t lf_at = 0;
   Meter meter = RunScenario(Scenario::kFlood, lf_at);
-  const size_t many = 100 * kReply.size();  // far more than any ring holds
+  const size_t many = 300 * kReply.size();  // more than the 8192-byte ring holds
   const std::string text = TextOf(Transmit(meter, many));
   ASSERT_EQ(text.size(), many);
   for (size_t i = 0; i < many; i += kReply.size()) {

@@ -144,15 +144,4 @@ std::string ReceivedText(const std::vector<Arrival>& arrivals, const Window& win
                      in_ring.begin() + static_cast<std::ptrdiff_t>(first + taken));
 }
 
-bool NearWindowEdge(const std::vector<Arrival>& arrivals, const Window& window,
-                    uint64_t margin_us) {
-  const auto near = [margin_us](uint64_t t, uint64_t edge) {
-    return (t > edge ? t - edge : edge - t) <= margin_us;
-  };
-  for (const Arrival& a : arrivals) {
-    if (near(a.t_us, window.open_us) || near(a.t_us, window.drain_us)) return true;
-  }
-  return false;
-}
-
 }  // namespace oracle

@@ -72,8 +72,4 @@ DrainSpan ExpectedDrain(uint64_t request_start_us);
 // 255 of those.
 std::string ReceivedText(const std::vector<Arrival>& arrivals, const Window& window);
 
-// True when some arrival lies within `margin_us` of either end of the window, where the
-// exact instant the program reaches that point decides.
-bool NearWindowEdge(const std::vector<Arrival>& arrivals, const Window& window, uint64_t margin_us);
-
 }  // namespace oracle

@@ -106,8 +106,6 @@ TEST(OracleArrivals, WindowAndRing) {
   std::vector<oracle::Arrival> arrivals = {
       {999, 'a'}, {1000, 'b'}, {1001, 'c'}, {501000, 'd'}, {501001, 'e'}};
   EXPECT_EQ(oracle::ReceivedText(arrivals, window), "cd");
-  EXPECT_TRUE(oracle::NearWindowEdge(arrivals, window, 1));
-  EXPECT_FALSE(oracle::NearWindowEdge({{1002, 'x'}, {500998, 'y'}}, window, 1));
 
   // 300 waiting: the first 255. 8192 + 3 waiting: the reader sees only the newest 3.
   std::vector<oracle::Arrival> many;

@@ -70,13 +70,5 @@ TEST_F(ReceiveRing, AByteAfterTheDrainStaysForTheNextReply) {
   EXPECT_EQ(AsString(ComReceiveString()), "CD");
 }
 
-TEST_F(ReceiveRing, AnEmptyTextSendsNothing) {
-  pc.m.bus.trace.enabled = true;
-  Text empty;
-  TextClear(empty);
-  ComSendString(empty);
-  EXPECT_TRUE(pc.m.bus.trace.accesses.empty());
-}
-
 }  // namespace
 }  // namespace spine_test

@@ -7,6 +7,7 @@
 #include "core/seam.h"
 #include "expected_reports.h"
 #include "meter/meter.h"
+#include "oracle.h"
 #include "pc.h"
 #include "platform/sim/run_program.h"
 
@@ -56,11 +57,6 @@ std::string ShownReply(const std::string& console) {
   return "";
 }
 
-int16_t FieldValue(const std::string& field) {
-  if (field.find_first_not_of("0123456789ABCDEFabcdef") != std::string::npos) return 0;
-  return static_cast<int16_t>(std::stoul(field, nullptr, 16));
-}
-
 TEST(Report, WorkedExampleByteForByte) {
   const sim::RunResult r = sim::RunProgram(WorkedExample());
   EXPECT_EQ(r.console, fixtures::kWorkedExampleReport);
@@ -87,16 +83,15 @@ TEST(Report, EveryScenarioEndsNormallyReleasesThePortAndReadsFieldsByPosition) {
     EXPECT_EQ(r.status, ExitOk);
     EXPECT_EQ(Lines(r.console).size(), 19u);
     ExpectPortReleased(r);
-    // Each field that the response line shows whole; one past the reply's end reads 0. The
-    // two characters that the line leaves out may hold the tail of the last fields.
+    // Each field as the oracle reads it from the reply. The response line leaves out the
+    // reply's last two characters; a field that they can change (the oracle reads it one way
+    // with two hex digits there, another with two non-digits) is not checked.
     const std::string shown = ShownReply(r.console);
+    const oracle::RegisterValues with_digits = oracle::ExpectedRegisters(shown + "FF");
+    const oracle::RegisterValues with_line_end = oracle::ExpectedRegisters(shown + "\r\n");
     for (size_t i = 0; i < 6; ++i) {
-      const size_t pos = 7 + 4 * i;
-      if (pos + 4 <= shown.size()) {
-        EXPECT_EQ(MeterRegisters()[i], FieldValue(shown.substr(pos, 4))) << "register " << i;
-      } else if (pos >= shown.size() + 2) {
-        EXPECT_EQ(MeterRegisters()[i], 0) << "register " << i;
-      }
+      if (with_digits[i] != with_line_end[i]) continue;
+      EXPECT_EQ(MeterRegisters()[i], with_digits[i]) << "register " << i;
     }
   }
 }

@@ -8,14 +8,14 @@
 
 namespace {
 
-constexpr uint8_t SignalInterrupt = 2;  // a break is reported as an interrupt signal would be
+constexpr uint8_t kSignalInterrupt = 2;  // a break is reported as an interrupt signal would be
 
 }  // namespace
 
 extern "C" {
 
 [[noreturn]] void DosBreakExit() {
-  EndProgram(ExitSignalBase + SignalInterrupt);
+  EndProgram(ExitSignalBase + kSignalInterrupt);
 }
 
 // DOS calls INT 23h with the registers of the interrupted INT 21h call: SS:SP is the
@@ -58,6 +58,6 @@ extern char DosCriticalErrorEntry[];
 }  // extern "C"
 
 void HookBreakAndCriticalError() {
-  SetIntVector(DosBreakVector, ProgramAddress(DosBreakEntry));
-  SetIntVector(DosCriticalVector, ProgramAddress(DosCriticalErrorEntry));
+  SetIntVector(kDosBreakVector, ProgramAddress(DosBreakEntry));
+  SetIntVector(kDosCriticalVector, ProgramAddress(DosCriticalErrorEntry));
 }

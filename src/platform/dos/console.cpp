@@ -7,11 +7,11 @@ volatile uint8_t DosCriticalError;
 
 bool ConsoleWrite(const char* bytes, uint16_t count) {
   DosCriticalError = 0;
-  uint16_t result = DosFunction(DosWriteHandle);
+  uint16_t result = DosFunction(kDosWriteHandle);
   bool carry;
   asm volatile("int $0x21"
                : "+a"(result), "=@ccc"(carry)
-               : "b"(DosStdout), "c"(count), "d"(bytes)
+               : "b"(kDosStdout), "c"(count), "d"(bytes)
                : "memory");
   // Carry: AX is an error code. A short count: the disk is full. A critical error that DOS
   // could only ignore: the bytes are lost although the call looks complete.

@@ -3,6 +3,6 @@
 
 // DOS puts back the break and critical error vectors from the program segment prefix.
 void EndProcess(uint8_t status) {
-  asm volatile("int $0x21" : : "a"(DosFunction(DosTerminate, status)));
+  asm volatile("int $0x21" : : "a"(DosFunction(kDosTerminate, status)));
   __builtin_unreachable();
 }

@@ -3,7 +3,7 @@
 #include "platform/dos/dos_services.h"
 
 IntVector GetIntVector(uint8_t vector) {
-  uint16_t segment = DosFunction(DosGetVector, vector);
+  uint16_t segment = DosFunction(kDosGetVector, vector);
   uint16_t offset;
   // The answer comes in ES:BX; ES is put back, the compiler takes ES = DS for string code.
   asm volatile("pushw %%es\n\tint $0x21\n\tmovw %%es, %%ax\n\tpopw %%es"
@@ -19,6 +19,6 @@ void SetIntVector(uint8_t vector, IntVector handler) {
   // DOS takes the handler in DS:DX; nothing may use DS until it is back.
   asm volatile("pushw %%ds\n\tmovw %%cx, %%ds\n\tint $0x21\n\tpopw %%ds"
                :
-               : "a"(DosFunction(DosSetVector, vector)), "c"(segment), "d"(offset)
+               : "a"(DosFunction(kDosSetVector, vector)), "c"(segment), "d"(offset)
                : "memory");
 }

@@ -3,17 +3,10 @@
 #include <time.h>
 
 #include "core/seam.h"
+#include "host/monotonic_clock.h"
 #include "platform/linux/signals.h"
 
-namespace {
-
-int64_t MonotonicNs() {
-  timespec ts{};
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return static_cast<int64_t>(ts.tv_sec) * 1000000000 + ts.tv_nsec;
-}
-
-}  // namespace
+using host::MonotonicNs;
 
 void Delay(uint16_t ms) {
   const int64_t end = MonotonicNs() + static_cast<int64_t>(ms) * 1000000;

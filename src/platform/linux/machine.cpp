@@ -11,10 +11,10 @@
 #include <utility>
 
 #include "core/seam.h"
+#include "host/tty_line.h"
 #include "hw/pc_board.h"
 #include "pc/serial_reg.h"
 #include "platform/linux/com_devices.h"
-#include "platform/linux/host_tty.h"
 #include "platform/linux/reception.h"
 #include "platform/linux/signals.h"
 #include "platform/linux/uart_tty.h"
@@ -30,7 +30,7 @@ std::condition_variable machine_changed;
 thread_local bool in_interrupt = false;
 
 struct Port {
-  HostTty tty;
+  host::TtyLine tty;
   bool claimed = false;  // the tty was opened, or its failure reported
   std::string refused;   // a setting the tty did not take, from the latest access
 };
@@ -85,7 +85,7 @@ int ClaimUart(uint16_t port_address, std::unique_lock<std::mutex>& lock) {
     DeviceFailed(index, error);
   }
   // The UART's DTR and RTS start as the host line has them, not dropped.
-  machine->uarts[static_cast<size_t>(index)].Write(UART_MCR, port.tty.ModemControlAtOpen());
+  machine->uarts[static_cast<size_t>(index)].Write(UART_MCR, ModemControlAtOpen(port.tty));
   return index;
 }
 

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/linux/host_tty.h"
+#include "host/tty_line.h"
 #include "platform/linux/machine.h"
 
 namespace linux_pc {
@@ -69,7 +69,7 @@ void* RunReception(void* context) {
 
 }  // namespace
 
-bool StartReception(int uart, const HostTty& tty, std::string& error) {
+bool StartReception(int uart, const host::TtyLine& tty, std::string& error) {
   auto* reception = new Reception;
   reception->uart = uart;
   reception->fd = tty.Fd();

@@ -4,13 +4,15 @@
 
 #include <string>
 
-namespace linux_pc {
+namespace host {
+class TtyLine;
+}  // namespace host
 
-class HostTty;
+namespace linux_pc {
 
 // Starts reception of `tty` into UART number `uart` (its index in ComDevices). Without a
 // thread nothing would arrive: false, with the reason in `error`, when none can be started.
-bool StartReception(int uart, const HostTty& tty, std::string& error);
+bool StartReception(int uart, const host::TtyLine& tty, std::string& error);
 // Stops and joins every reception thread.
 void StopReception();
 

@@ -1,32 +1,30 @@
 #include "platform/linux/signals.h"
 
-#include <fcntl.h>
 #include <signal.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <cstdint>
 
 #include "core/seam.h"
+#include "host/wake_pipe.h"
 
 namespace linux_pc {
 
 namespace {
 
 std::atomic<int> pending_signal{0};
-int wake_pipe[2] = {-1, -1};
+host::WakePipe wake_pipe;
 
 void OnStopSignal(int number) {
   int none = 0;
   pending_signal.compare_exchange_strong(none, number);
-  const char byte = 1;
-  [[maybe_unused]] const ssize_t ignored = write(wake_pipe[1], &byte, 1);
+  wake_pipe.Wake();
 }
 
 }  // namespace
 
 void InstallSignals() {
-  if (pipe2(wake_pipe, O_CLOEXEC | O_NONBLOCK) != 0) wake_pipe[0] = wake_pipe[1] = -1;
+  wake_pipe.Open();
   signal(SIGPIPE, SIG_IGN);
   struct sigaction action {};
   action.sa_handler = OnStopSignal;
@@ -37,7 +35,7 @@ void InstallSignals() {
 }
 
 int WakeFd() {
-  return wake_pipe[0];
+  return wake_pipe.ReadFd();
 }
 
 void EndOnPendingSignal() {

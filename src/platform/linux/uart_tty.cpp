@@ -1,8 +1,10 @@
 #include "platform/linux/uart_tty.h"
 
+#include "pc/serial_reg.h"
+
 namespace linux_pc {
 
-void BindUartToTty(hw::Uart8250& uart, HostTty& tty, std::string& refused) {
+void BindUartToTty(hw::Uart8250& uart, host::TtyLine& tty, std::string& refused) {
   // The first refusal is the one reported; the run ends on it.
   const auto note = [&refused](bool applied, const std::string& error) {
     if (!applied && refused.empty()) refused = error;
@@ -10,16 +12,21 @@ void BindUartToTty(hw::Uart8250& uart, HostTty& tty, std::string& refused) {
   uart.hooks.transmit = [&tty](const hw::TxChar& c) { tty.Write(c.byte); };
   uart.hooks.format_changed = [&tty, note](const hw::LineFormat& format) {
     std::string error;
-    note(tty.ApplyFormat(format, error), error);
+    note(tty.SetFormat(format, error), error);
   };
   uart.hooks.break_changed = [&tty, note](bool on) {
     std::string error;
-    note(tty.ApplyBreak(on, error), error);
+    note(tty.SetBreak(on, error), error);
   };
   uart.hooks.modem_control_changed = [&tty, note](uint8_t mcr) {
     std::string error;
-    note(tty.ApplyModemControl(mcr, error), error);
+    note(tty.SetModemLines((mcr & UART_MCR_DTR) != 0, (mcr & UART_MCR_RTS) != 0, error), error);
   };
+}
+
+uint8_t ModemControlAtOpen(const host::TtyLine& tty) {
+  return static_cast<uint8_t>((tty.DtrAtOpen() ? UART_MCR_DTR : 0) |
+                              (tty.RtsAtOpen() ? UART_MCR_RTS : 0));
 }
 
 }  // namespace linux_pc

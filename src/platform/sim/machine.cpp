@@ -21,8 +21,7 @@ Machine::Machine(const MachineConfig& config) : hw::PcBoard(true, config) {
 
 void Machine::ConnectMeter(const meter::Settings& settings) {
   meter_.emplace(settings);
-  const meter::LineFormat line = meter_->Line();
-  meter_format_ = hw::LineFormat::FromRate(line.baud, line.data_bits, line.parity, line.stop_bits);
+  meter_format_ = meter_->Line();
   bus.due_us = 0;
 }
 

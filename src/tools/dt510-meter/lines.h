@@ -9,19 +9,17 @@
 namespace meter_tool {
 
 // Exit statuses of dt510-meter.
-constexpr int MeterExitOk = 0;
-constexpr int MeterExitLineFailed = 1;
-constexpr int MeterExitUsage = EX_USAGE;
+constexpr int kMeterExitOk = 0;
+constexpr int kMeterExitLineFailed = 1;
+constexpr int kMeterExitUsage = EX_USAGE;
 
 int ServePty(const Options& options, uint64_t deadline_us);
 int ServeDevice(const Options& options, uint64_t deadline_us);
 int ServeTcp(const Options& options, uint64_t deadline_us);
 
-// Sets the tty to raw bytes in the meter's line format; a pty takes what it can.
-void SetRawLine(int fd, const meter::LineFormat& line);
 // A meter whose frames are logged on stderr when `verbose` is set.
 meter::Meter MakeMeter(const Options& options);
-// A usage error: the reason and a pointer to --help on stderr; returns MeterExitUsage.
+// A usage error: the reason and a pointer to --help on stderr; returns kMeterExitUsage.
 int UsageError(const std::string& reason);
 // The ready line on stdout: tests wait for it before they start a client.
 void AnnounceReady(const std::string& where);

@@ -48,7 +48,7 @@ meter::Meter MakeMeter(const Options& options) {
 int UsageError(const std::string& reason) {
   std::fprintf(stderr, "dt510-meter: %s\nTry 'dt510-meter --help' for more information.\n",
                reason.c_str());
-  return MeterExitUsage;
+  return kMeterExitUsage;
 }
 
 void AnnounceReady(const std::string& where) {
@@ -67,16 +67,16 @@ int main(int argc, char** argv) {
       return UsageError(error);
     case ParseResult::kHelp:
       std::fputs(UsageText(), stdout);
-      return MeterExitOk;
+      return kMeterExitOk;
     case ParseResult::kVersion:
       std::puts("dt510-meter " DT510_VERSION);
-      return MeterExitOk;
+      return kMeterExitOk;
     case ParseResult::kRun:
       break;
   }
   if (!InstallStopSignals()) {
     std::perror("dt510-meter: signals");
-    return MeterExitLineFailed;
+    return kMeterExitLineFailed;
   }
   const uint64_t deadline_us =
       options.timeout_us ? NowUs() + *options.timeout_us : std::numeric_limits<uint64_t>::max();
@@ -88,5 +88,5 @@ int main(int argc, char** argv) {
     case LineKind::kTcp:
       return ServeTcp(options, deadline_us);
   }
-  return MeterExitUsage;
+  return kMeterExitUsage;
 }

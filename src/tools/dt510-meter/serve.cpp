@@ -15,7 +15,7 @@ namespace meter_tool {
 namespace {
 
 // While a pty has no client, look again this often.
-constexpr uint64_t AbsentProbeUs = 10000;
+constexpr uint64_t kAbsentProbeUs = 10000;
 
 timespec ToTimespec(uint64_t us) {
   timespec ts{};
@@ -30,13 +30,8 @@ bool IsGoneError(int error) {
 
 }  // namespace
 
-uint32_t CharacterTimeUs(const meter::LineFormat& line) {
-  const uint32_t bits = 1u + line.data_bits + (line.parity == 'N' ? 0u : 1u) + line.stop_bits;
-  return static_cast<uint32_t>((bits * 1000000ull + line.baud - 1) / line.baud);
-}
-
 ServeEnd Serve(int fd, Peer peer, meter::Meter& meter, uint64_t deadline_us) {
-  const uint64_t char_us = CharacterTimeUs(meter.Line());
+  const uint64_t char_us = meter.Line().CharUs();
   uint64_t tx_free_us = 0;  // earliest start of the next character we send
   uint64_t rx_end_us = 0;   // end of the last character received
   std::optional<uint8_t> pending;
@@ -85,7 +80,7 @@ ServeEnd Serve(int fd, Peer peer, meter::Meter& meter, uint64_t deadline_us) {
     nfds_t count = 2;
     if (absent) {
       count = 1;
-      wake_us = std::min(wake_us, now + AbsentProbeUs);
+      wake_us = std::min(wake_us, now + kAbsentProbeUs);
     }
     const timespec timeout = ToTimespec(wake_us > now ? wake_us - now : 0);
     const int ready = ppoll(fds, count, &timeout, nullptr);

@@ -16,9 +16,6 @@ enum class Peer {
 
 enum class ServeEnd { kStopped, kPeerGone, kFailed };
 
-// Microseconds one character takes on the meter's line: start, data, parity and stop bits.
-uint32_t CharacterTimeUs(const meter::LineFormat& line);
-
 // Feeds received bytes to the meter and sends its output, each character no earlier than its
 // not-before time and one character time after the previous one. `fd` is non-blocking. Runs
 // until a stop signal, `deadline_us` (NowUs() time), or the peer's end.

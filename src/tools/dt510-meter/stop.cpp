@@ -1,29 +1,26 @@
 #include "tools/dt510-meter/stop.h"
 
-#include <fcntl.h>
 #include <signal.h>
-#include <time.h>
-#include <unistd.h>
 
 #include <atomic>
+
+#include "host/monotonic_clock.h"
+#include "host/wake_pipe.h"
 
 namespace meter_tool {
 
 namespace {
 
 std::atomic<bool> stop_requested{false};
-int stop_pipe[2] = {-1, -1};
+host::WakePipe stop_pipe;
 
 void OnStopSignal(int) {
   stop_requested.store(true);
-  const char byte = 1;
-  [[maybe_unused]] const ssize_t ignored = write(stop_pipe[1], &byte, 1);
+  stop_pipe.Wake();
 }
 
 uint64_t MonotonicUs() {
-  timespec ts{};
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return static_cast<uint64_t>(ts.tv_sec) * 1000000u + static_cast<uint64_t>(ts.tv_nsec) / 1000u;
+  return static_cast<uint64_t>(host::MonotonicNs()) / 1000u;
 }
 
 }  // namespace
@@ -34,7 +31,7 @@ uint64_t NowUs() {
 }
 
 bool InstallStopSignals() {
-  if (pipe2(stop_pipe, O_CLOEXEC | O_NONBLOCK) != 0) return false;
+  if (!stop_pipe.Open()) return false;
   struct sigaction action {};
   action.sa_handler = OnStopSignal;
   sigemptyset(&action.sa_mask);
@@ -45,7 +42,7 @@ bool InstallStopSignals() {
 }
 
 int StopFd() {
-  return stop_pipe[0];
+  return stop_pipe.ReadFd();
 }
 
 bool StopRequested() {

@@ -70,11 +70,11 @@ int ServeTcp(const Options& options, uint64_t deadline_us) {
     std::fprintf(stderr, "dt510-meter: cannot listen on %s:%u: %s\n", options.tcp_host.c_str(),
                  options.tcp_port, std::strerror(errno));
     if (listener >= 0) close(listener);
-    return MeterExitLineFailed;
+    return kMeterExitLineFailed;
   }
   AnnounceReady(options.tcp_host + ":" + std::to_string(BoundPort(listener)));
 
-  int status = MeterExitOk;
+  int status = kMeterExitOk;
   while (!StopRequested() && NowUs() < deadline_us) {
     pollfd fds[2] = {{StopFd(), POLLIN, 0}, {listener, POLLIN, 0}};
     const uint64_t left_ms = (deadline_us - NowUs()) / 1000u + 1u;
@@ -88,7 +88,7 @@ int ServeTcp(const Options& options, uint64_t deadline_us) {
     close(client);
     if (end == ServeEnd::kFailed) {
       std::fprintf(stderr, "dt510-meter: connection failed: %s\n", std::strerror(errno));
-      status = MeterExitLineFailed;
+      status = kMeterExitLineFailed;
       break;
     }
   }

@@ -1,4 +1,4 @@
-#include "platform/linux/host_tty.h"
+#include "host/tty_line.h"
 
 #include <errno.h>
 #include <fcntl.h>
@@ -14,19 +14,18 @@
 
 #include "host/standard_speed.h"
 #include "host/tty_speed.h"
-#include "pc/serial_reg.h"
 
-namespace linux_pc {
+namespace host {
 
 namespace {
 
 // Unix98 pty slaves have majors 136 to 143.
-constexpr unsigned PtySlaveMajorFirst = 136;
-constexpr unsigned PtySlaveMajorLast = 143;
+constexpr unsigned kPtySlaveMajorFirst = 136;
+constexpr unsigned kPtySlaveMajorLast = 143;
 // How long a write waits for room in a full output buffer before the byte is dropped.
-constexpr int WriteRoomWaitMs = 2000;
+constexpr int kWriteRoomWaitMs = 2000;
 
-constexpr tcflag_t FormatFlags = CSIZE | CSTOPB | PARENB | PARODD | CMSPAR;
+constexpr tcflag_t kFormatFlags = CSIZE | CSTOPB | PARENB | PARODD | CMSPAR;
 
 tcflag_t CharacterSize(uint8_t data_bits) {
   switch (data_bits) {
@@ -64,17 +63,26 @@ tcflag_t FormatFlagsOf(const hw::LineFormat& format) {
   return flags;
 }
 
+// A pty slave, by its major number.
+bool IsPseudoTerminal(int fd) {
+  struct stat st {};
+  if (fstat(fd, &st) != 0) return false;
+  const unsigned major_number = major(st.st_rdev);
+  return major_number >= kPtySlaveMajorFirst && major_number <= kPtySlaveMajorLast;
+}
+
 std::string Reason(const char* what) {
   return std::string(what) + ": " + std::strerror(errno);
 }
 
 }  // namespace
 
-HostTty::~HostTty() {
+TtyLine::~TtyLine() {
   Close();
 }
 
-bool HostTty::Open(const std::string& path, std::string& error) {
+bool TtyLine::Open(const std::string& path, std::string& error) {
+  Close();
   const int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) {
     if (errno == ENOENT) {
@@ -103,10 +111,19 @@ bool HostTty::Open(const std::string& path, std::string& error) {
     return false;
   }
   ioctl(fd, TIOCEXCL);
+  fd_ = fd;
+  return SetUp(error);
+}
+
+bool TtyLine::SetUp(std::string& error) {
+  break_on_ = false;
+  format_ = kNoFormat;
+  divisor_ = 0;
+  is_pty_ = IsPseudoTerminal(fd_);
   termios tio{};
-  if (tcgetattr(fd, &tio) != 0) {
+  if (tcgetattr(fd_, &tio) != 0) {
     error = Reason("cannot read the line settings");
-    close(fd);
+    Close();
     return false;
   }
   // Raw bytes as the line delivers them: no flow control, no parity checking, marking or
@@ -118,28 +135,24 @@ bool HostTty::Open(const std::string& path, std::string& error) {
   tio.c_cflag |= CLOCAL | CREAD;
   tio.c_cc[VMIN] = 1;
   tio.c_cc[VTIME] = 0;
-  if (tcsetattr(fd, TCSANOW, &tio) != 0 && errno != EINVAL) {
+  if (tcsetattr(fd_, TCSANOW, &tio) != 0 && errno != EINVAL) {
     error = Reason("cannot set raw mode");
-    close(fd);
+    Close();
     return false;
   }
   // A UART has no memory of the line from before it was set up.
-  tcflush(fd, TCIOFLUSH);
+  tcflush(fd_, TCIOFLUSH);
+  // The modem lines as the line has them; a tty without them (a pty) reads as both off.
   int lines = 0;
-  modem_control_at_open_ = 0;
-  if (ioctl(fd, TIOCMGET, &lines) == 0) {
-    if ((lines & TIOCM_DTR) != 0) modem_control_at_open_ |= UART_MCR_DTR;
-    if ((lines & TIOCM_RTS) != 0) modem_control_at_open_ |= UART_MCR_RTS;
+  dtr_at_open_ = rts_at_open_ = false;
+  if (ioctl(fd_, TIOCMGET, &lines) == 0) {
+    dtr_at_open_ = (lines & TIOCM_DTR) != 0;
+    rts_at_open_ = (lines & TIOCM_RTS) != 0;
   }
-  fd_ = fd;
-  break_on_ = false;
-  format_ = NoFormat;
-  divisor_ = 0;
-  is_pty_ = IsPseudoTerminal();
   return true;
 }
 
-void HostTty::Close() {
+void TtyLine::Close() {
   if (fd_ < 0) return;
   if (break_on_) ioctl(fd_, TIOCCBRK);
   ioctl(fd_, TIOCNXCL);
@@ -148,21 +161,14 @@ void HostTty::Close() {
   fd_ = -1;
 }
 
-bool HostTty::IsPseudoTerminal() const {
-  struct stat st {};
-  if (fstat(fd_, &st) != 0) return false;
-  const unsigned major_number = major(st.st_rdev);
-  return major_number >= PtySlaveMajorFirst && major_number <= PtySlaveMajorLast;
-}
-
-bool HostTty::ApplyFormat(const hw::LineFormat& format, std::string& error) {
+bool TtyLine::SetFormat(const hw::LineFormat& format, std::string& error) {
   if (fd_ < 0) return true;
   const tcflag_t wanted = FormatFlagsOf(format);
-  if (wanted != format_ && !ApplyFormatFlags(wanted, error)) return false;
-  return ApplySpeed(format, error);
+  if (wanted != format_ && !SetFormatFlags(wanted, error)) return false;
+  return SetSpeed(format, error);
 }
 
-bool HostTty::ApplyBreak(bool on, std::string& error) {
+bool TtyLine::SetBreak(bool on, std::string& error) {
   if (fd_ < 0 || on == break_on_) return true;
   if (ioctl(fd_, on ? TIOCSBRK : TIOCCBRK) != 0 && errno != ENOTTY && errno != EINVAL && !is_pty_) {
     error = Reason("cannot change the break state");
@@ -174,20 +180,20 @@ bool HostTty::ApplyBreak(bool on, std::string& error) {
 
 // Once the tty has taken a format (or, being a pty, tolerated it), the same format again
 // costs no calls: the driver keeps what it took, and the lock keeps other programs off.
-bool HostTty::ApplyFormatFlags(tcflag_t wanted, std::string& error) {
+bool TtyLine::SetFormatFlags(tcflag_t wanted, std::string& error) {
   termios tio{};
   if (tcgetattr(fd_, &tio) != 0) {
     error = Reason("cannot read the line settings");
     return false;
   }
-  if ((tio.c_cflag & FormatFlags) != wanted) {
-    tio.c_cflag = (tio.c_cflag & ~FormatFlags) | wanted;
+  if ((tio.c_cflag & kFormatFlags) != wanted) {
+    tio.c_cflag = (tio.c_cflag & ~kFormatFlags) | wanted;
     // A pty takes no character size or parity; some kernels refuse them with EINVAL.
     const bool set = tcsetattr(fd_, TCSANOW, &tio) == 0;
     const int set_errno = errno;
     termios took{};
     tcgetattr(fd_, &took);
-    if ((took.c_cflag & FormatFlags) != wanted && !is_pty_) {
+    if ((took.c_cflag & kFormatFlags) != wanted && !is_pty_) {
       errno = set ? EINVAL : set_errno;
       error = Reason("the device does not take the line format");
       return false;
@@ -197,22 +203,22 @@ bool HostTty::ApplyFormatFlags(tcflag_t wanted, std::string& error) {
   return true;
 }
 
-bool HostTty::ApplySpeed(const hw::LineFormat& format, std::string& error) {
+bool TtyLine::SetSpeed(const hw::LineFormat& format, std::string& error) {
   if (format.divisor == divisor_) return true;
   const uint32_t baud = format.BitRate();
-  if (host::ReadSpeed(fd_) == baud) {
+  if (ReadSpeed(fd_) == baud) {
     divisor_ = format.divisor;
     return true;
   }
   bool set = false;
-  if (const speed_t speed = host::StandardSpeed(baud); speed != B0) {
+  if (const speed_t speed = StandardSpeed(baud); speed != B0) {
     termios tio{};
     set = tcgetattr(fd_, &tio) == 0 && cfsetispeed(&tio, speed) == 0 &&
           cfsetospeed(&tio, speed) == 0 && tcsetattr(fd_, TCSANOW, &tio) == 0;
   } else {
-    set = host::SetCustomSpeed(fd_, baud);
+    set = SetCustomSpeed(fd_, baud);
   }
-  if (!set || host::ReadSpeed(fd_) != baud) {
+  if (!set || ReadSpeed(fd_) != baud) {
     if (set) errno = EINVAL;
     error = "cannot set " + std::to_string(baud) + " bit/s: " + std::strerror(errno);
     return false;
@@ -221,13 +227,15 @@ bool HostTty::ApplySpeed(const hw::LineFormat& format, std::string& error) {
   return true;
 }
 
-bool HostTty::ApplyModemControl(uint8_t mcr, std::string& error) {
+bool TtyLine::SetModemLines(bool dtr, bool rts, std::string& error) {
   if (fd_ < 0) return true;
-  const int lines[] = {TIOCM_DTR, TIOCM_RTS};
-  const uint8_t bits[] = {UART_MCR_DTR, UART_MCR_RTS};
-  for (int i = 0; i < 2; ++i) {
-    int line = lines[i];
-    if (ioctl(fd_, (mcr & bits[i]) != 0 ? TIOCMBIS : TIOCMBIC, &line) != 0) {
+  const struct {
+    int line;
+    bool on;
+  } wanted[] = {{TIOCM_DTR, dtr}, {TIOCM_RTS, rts}};
+  for (const auto& w : wanted) {
+    int line = w.line;
+    if (ioctl(fd_, w.on ? TIOCMBIS : TIOCMBIC, &line) != 0) {
       // A pty has no modem lines; some adapters lack them.
       if (errno == ENOTTY || errno == EINVAL) continue;
       error = Reason("cannot set the modem lines");
@@ -237,7 +245,7 @@ bool HostTty::ApplyModemControl(uint8_t mcr, std::string& error) {
   return true;
 }
 
-void HostTty::Write(uint8_t byte) {
+void TtyLine::Write(uint8_t byte) {
   if (fd_ < 0) return;
   for (;;) {
     const ssize_t written = write(fd_, &byte, 1);
@@ -245,10 +253,10 @@ void HostTty::Write(uint8_t byte) {
     if (written < 0 && errno == EINTR) continue;
     if (written < 0 && errno == EAGAIN) {
       pollfd room = {fd_, POLLOUT, 0};
-      if (poll(&room, 1, WriteRoomWaitMs) > 0 && (room.revents & POLLOUT) != 0) continue;
+      if (poll(&room, 1, kWriteRoomWaitMs) > 0 && (room.revents & POLLOUT) != 0) continue;
     }
     return;
   }
 }
 
-}  // namespace linux_pc
+}  // namespace host

@@ -1,0 +1,57 @@
+// A host tty as a serial line: raw bytes in the character format and bit rate of a
+// hw::LineFormat, the modem lines and break. A pseudo-terminal takes no character size,
+// parity or modem lines; it carries bytes all the same, so what it refuses is tolerated.
+#pragma once
+
+#include <termios.h>
+
+#include <cstdint>
+#include <string>
+
+#include "hw/line_format.h"
+
+namespace host {
+
+class TtyLine {
+ public:
+  TtyLine() = default;
+  TtyLine(const TtyLine&) = delete;
+  TtyLine& operator=(const TtyLine&) = delete;
+  ~TtyLine();
+
+  // Opens and locks the tty at `path`, sets it to raw bytes and empties it. On failure false
+  // with the reason in `error` ("no such device", "in use by another program", ...).
+  bool Open(const std::string& path, std::string& error);
+  void Close();
+  int Fd() const { return fd_; }
+  // DTR and RTS as the line had them when it was set up.
+  bool DtrAtOpen() const { return dtr_at_open_; }
+  bool RtsAtOpen() const { return rts_at_open_; }
+
+  // Word length, parity, stop bits and bit rate; a rate without a Bxxx constant goes through
+  // BOTHER. Each setting is read back: one the driver did not take is a failure.
+  bool SetFormat(const hw::LineFormat& format, std::string& error);
+  bool SetBreak(bool on, std::string& error);
+  bool SetModemLines(bool dtr, bool rts, std::string& error);
+
+  // One character onto the line; a device that has gone takes it silently.
+  void Write(uint8_t byte);
+
+ private:
+  bool SetUp(std::string& error);
+  bool SetFormatFlags(tcflag_t wanted, std::string& error);
+  bool SetSpeed(const hw::LineFormat& format, std::string& error);
+
+  // No termios format has every bit set: nothing taken yet.
+  static constexpr tcflag_t kNoFormat = ~tcflag_t{0};
+
+  int fd_ = -1;
+  bool is_pty_ = false;
+  bool break_on_ = false;
+  tcflag_t format_ = kNoFormat;  // the format flags the tty took or, as a pty, tolerated
+  uint32_t divisor_ = 0;         // the divisor whose speed the tty runs at; 0: not set yet
+  bool dtr_at_open_ = false;
+  bool rts_at_open_ = false;
+};
+
+}  // namespace host
