@@ -53,10 +53,11 @@ function(dt510_linux_program target)
 endfunction()
 
 # The compiler flags of the real-mode DOS programs: 32-bit code with operand and address
-# prefixes (-m16) that runs in real mode on a 386, freestanding, without any library.
+# prefixes (-m16) that runs in real mode on a 386, freestanding, without any library, doubles
+# in software (-msoft-float).
 function(dt510_dos_flags out)
   set(${out}
-    -m16 -march=i386 -Os -ffreestanding -fno-exceptions -fno-rtti -fno-pic -fno-pie
+    -m16 -march=i386 -Os -msoft-float -ffreestanding -fno-exceptions -fno-rtti -fno-pic -fno-pie
     -fno-asynchronous-unwind-tables -fno-unwind-tables -fno-stack-protector -fno-math-errno
     -fno-threadsafe-statics -nostdlib
     PARENT_SCOPE)
@@ -80,19 +81,22 @@ function(dt510_dos_objects name)
 endfunction()
 
 # dt510_dos_program(TARGET FILE OBJECT-LIBRARIES...): links FILE (a .COM) and FILE.elf beside
-# it. The target's DT510_FILE property names FILE.
+# it, and fails (removing FILE) when its code holds an x87 instruction. The target's DT510_FILE
+# property names FILE.
 function(dt510_dos_program target file)
   set(objects "")
   foreach(library ${ARGN})
     list(APPEND objects $<TARGET_OBJECTS:${library}>)
   endforeach()
   set(script ${PROJECT_SOURCE_DIR}/src/platform/dos/dt510_com.ld)
+  set(check ${PROJECT_SOURCE_DIR}/src/platform/dos/check_no_x87.cmake)
   add_custom_command(
     OUTPUT ${file} ${file}.elf
     COMMAND ld -m elf_i386 -nostdlib --no-warn-rwx-segments -T ${script}
             -Map ${file}.map -o ${file}.elf ${objects}
     COMMAND objcopy -O binary ${file}.elf ${file}
-    DEPENDS ${objects} ${script}
+    COMMAND ${CMAKE_COMMAND} -DPROGRAM=${file} -P ${check}
+    DEPENDS ${objects} ${script} ${check}
     COMMAND_EXPAND_LISTS
     COMMENT "Linking ${file}")
   add_custom_target(${target} ALL DEPENDS ${file})

@@ -1,0 +1,103 @@
+// double * double and double / double.
+#include "platform/dos/soft_double.h"
+
+using namespace soft_double;
+
+namespace {
+
+constexpr int OperandScale = ExponentBias + FractionBits;  // significand * 2^(exponent - this)
+
+// The product of two significands, one taken times 2^ProductShift and the sum cut by
+// 2^(FractionBits + 1) as it is built, has 61 or 62 bits, the round and sticky bits among them.
+constexpr int ProductShift = 9;
+constexpr int ProductExponent = RoundScale - 2 * OperandScale - ProductShift + FractionBits + 1;
+// The quotient of two significands lies between 1/2 and 2: its integer bit and 62 below it.
+constexpr int QuotientBits = 63;
+constexpr int QuotientExponent = RoundScale - (QuotientBits - 1);
+
+// A finite non-zero magnitude as significand * 2^(exponent - OperandScale), the significand
+// normalised to 2^52 .. 2^53 - 1, so that a subnormal's exponent drops below 1.
+uint64_t Unpack(uint64_t magnitude, int& exponent) {
+  int e = static_cast<int>(static_cast<uint32_t>(magnitude >> 32) >> (FractionBits - 32));
+  uint64_t significand = magnitude & (HiddenBit - 1);
+  if (e == 0) {
+    e = 1;
+  } else {
+    significand |= HiddenBit;
+  }
+  while (significand < HiddenBit) {
+    significand <<= 1;
+    --e;
+  }
+  exponent = e;
+  return significand;
+}
+
+// Both operations, with the operands where both entry points received them.
+double Arithmetic(bool divide, double a, double b) {
+  const uint64_t x = __builtin_bit_cast(uint64_t, a);
+  const uint64_t y = __builtin_bit_cast(uint64_t, b);
+  const uint64_t x_magnitude = x & ~SignBit;
+  const uint64_t y_magnitude = y & ~SignBit;
+  uint64_t result = (x ^ y) & SignBit;
+  if (x_magnitude > Infinity) {
+    result = x | QuietBit;
+  } else if (y_magnitude > Infinity) {
+    result = y | QuietBit;
+  } else {
+    const bool x_zero = x_magnitude == 0;
+    const bool x_infinite = x_magnitude == Infinity;
+    // x / 0 and x / inf have the special results of x * inf and x * 0.
+    bool y_zero = y_magnitude == 0;
+    bool y_infinite = y_magnitude == Infinity;
+    if (divide) {
+      y_zero = y_infinite;
+      y_infinite = y_magnitude == 0;
+    }
+    if (x_infinite || y_infinite) {
+      result = x_zero || y_zero ? DefaultNaN : result | Infinity;
+    } else if (!x_zero && !y_zero) {
+      int x_exponent;
+      int y_exponent;
+      const uint64_t p = Unpack(x_magnitude, x_exponent);
+      const uint64_t q = Unpack(y_magnitude, y_exponent);
+      uint64_t value = 0;
+      if (divide) {
+        // Restoring long division, one quotient bit per step; the remainder stays below twice
+        // the divisor, and what is left at the end goes into the sticky bit.
+        uint64_t remainder = p;
+        for (int bit = 0; bit < QuotientBits; ++bit) {
+          value <<= 1;
+          if (remainder >= q) {
+            remainder -= q;
+            ++value;
+          }
+          remainder <<= 1;
+        }
+        if (remainder != 0) value |= 1;
+        x_exponent += QuotientExponent - y_exponent;
+      } else {
+        // Shift and add, from the multiplier's lowest bit up to its leading one; the sum stays
+        // below 2^63, and each bit shifted out is or-ed into bit 0, which no addend reaches.
+        const uint64_t addend = p << ProductShift;
+        for (uint64_t multiplier = q; multiplier != 0; multiplier >>= 1) {
+          if (static_cast<uint32_t>(multiplier) & 1) value += addend;
+          value = (value >> 1) | (static_cast<uint32_t>(value) & 1);
+        }
+        x_exponent += ProductExponent + y_exponent;
+      }
+      result |= Round(value, x_exponent);
+    }
+  }
+  return __builtin_bit_cast(double, result);
+}
+
+}  // namespace
+
+double __muldf3(double a, double b) {
+  return Arithmetic(false, a, b);
+}
+
+double __divdf3(double a, double b) {
+  return Arithmetic(true, a, b);
+}
