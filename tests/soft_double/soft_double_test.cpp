@@ -66,29 +66,32 @@ std::string Hex(uint64_t bits) {
   return text;
 }
 
-// One comparison, bit for bit, with a readable failure.
+// Comparisons bit for bit; `what` names the operation and its operands when one fails.
 struct Mismatches {
   int count = 0;
 
-  void Check(const char* what, uint64_t x, uint64_t y, double soft, double hardware) {
+  template <typename What>
+  void Check(What what, double soft, double hardware) {
     if (Bits(soft) == Bits(hardware)) return;
     if (!kHardwareNaNs && soft != soft && hardware != hardware) return;
     if (++count <= 10) {
-      ADD_FAILURE() << what << " " << Hex(x) << ", " << Hex(y) << ": " << Hex(Bits(soft))
-                    << " instead of " << Hex(Bits(hardware));
+      ADD_FAILURE() << what() << ": " << Hex(Bits(soft)) << " instead of " << Hex(Bits(hardware));
     }
   }
 
   void Multiply(double a, double b) {
-    Check("multiply", Bits(a), Bits(b), __muldf3(a, b), HardwareProduct(a, b));
+    Check([&] { return "multiply " + Hex(Bits(a)) + " " + Hex(Bits(b)); }, __muldf3(a, b),
+          HardwareProduct(a, b));
   }
 
   void Divide(double a, double b) {
-    Check("divide", Bits(a), Bits(b), __divdf3(a, b), HardwareQuotient(a, b));
+    Check([&] { return "divide " + Hex(Bits(a)) + " " + Hex(Bits(b)); }, __divdf3(a, b),
+          HardwareQuotient(a, b));
   }
 
   void FromInt(int32_t value) {
-    Check("from int", static_cast<uint32_t>(value), 0, __floatsidf(value), HardwareFromInt(value));
+    Check([&] { return "from int " + std::to_string(value); }, __floatsidf(value),
+          HardwareFromInt(value));
   }
 };
 
@@ -100,15 +103,17 @@ TEST(SoftDouble, EveryEngineeringValueMatchesTheHardware) {
   constexpr double kCurrentFullScale = 8.16;
   Mismatches mismatches;
   for (int32_t raw = -32768; raw <= 32767; ++raw) {
-    const uint32_t r = static_cast<uint32_t>(raw);
+    const auto at = [raw](const char* conversion) {
+      return std::string(conversion) + " of raw " + std::to_string(raw);
+    };
     const double value = __floatsidf(raw);
-    mismatches.Check("ToPower", r, 0, __divdf3(__floatsidf(raw * 3000), kRawFullScale),
-                     ToPower(raw));
-    mismatches.Check("ToVoltage", r, 0, __divdf3(__muldf3(value, kVoltageFullScale), kRawFullScale),
-                     ToVoltage(raw));
-    mismatches.Check("ToCurrent", r, 0, __divdf3(__muldf3(value, kCurrentFullScale), kRawFullScale),
-                     ToCurrent(raw));
-    mismatches.Check("ToCosFi", r, 0, __divdf3(value, kRawFullScale),
+    mismatches.Check([&] { return at("ToPower"); },
+                     __divdf3(__floatsidf(raw * 3000), kRawFullScale), ToPower(raw));
+    mismatches.Check([&] { return at("ToVoltage"); },
+                     __divdf3(__muldf3(value, kVoltageFullScale), kRawFullScale), ToVoltage(raw));
+    mismatches.Check([&] { return at("ToCurrent"); },
+                     __divdf3(__muldf3(value, kCurrentFullScale), kRawFullScale), ToCurrent(raw));
+    mismatches.Check([&] { return at("ToCosFi"); }, __divdf3(value, kRawFullScale),
                      ToCosFi(static_cast<int16_t>(raw)));
   }
   EXPECT_EQ(mismatches.count, 0);

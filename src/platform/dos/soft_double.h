@@ -29,4 +29,12 @@ constexpr uint64_t DefaultNaN = SignBit | Infinity | QuietBit;
 constexpr int RoundScale = ExponentBias + 62;
 uint64_t Round(uint64_t significand, int exponent);
 
+// Of two significands p and q of 2^52 .. 2^53 - 1: Product is p * q / 2^ProductScale (61 or 62
+// bits), Quotient p * 2^QuotientScale / q (62 or 63 bits), each cut to a whole number whose
+// bit 0 is also set when the cut dropped anything (a sticky bit).
+constexpr int ProductScale = 44;
+constexpr int QuotientScale = 62;
+uint64_t Product(uint64_t p, uint64_t q);
+uint64_t Quotient(uint64_t p, uint64_t q);
+
 }  // namespace soft_double

@@ -7,13 +7,8 @@ namespace {
 
 constexpr int OperandScale = ExponentBias + FractionBits;  // significand * 2^(exponent - this)
 
-// The product of two significands, one taken times 2^ProductShift and the sum cut by
-// 2^(FractionBits + 1) as it is built, has 61 or 62 bits, the round and sticky bits among them.
-constexpr int ProductShift = 9;
-constexpr int ProductExponent = RoundScale - 2 * OperandScale - ProductShift + FractionBits + 1;
-// The quotient of two significands lies between 1/2 and 2: its integer bit and 62 below it.
-constexpr int QuotientBits = 63;
-constexpr int QuotientExponent = RoundScale - (QuotientBits - 1);
+constexpr int ProductExponent = RoundScale - 2 * OperandScale + ProductScale;
+constexpr int QuotientExponent = RoundScale - QuotientScale;
 
 // A finite non-zero magnitude as significand * 2^(exponent - OperandScale), the significand
 // normalised to 2^52 .. 2^53 - 1, so that a subnormal's exponent drops below 1.
@@ -61,32 +56,11 @@ double Arithmetic(bool divide, double a, double b) {
       int y_exponent;
       const uint64_t p = Unpack(x_magnitude, x_exponent);
       const uint64_t q = Unpack(y_magnitude, y_exponent);
-      uint64_t value = 0;
       if (divide) {
-        // Restoring long division, one quotient bit per step; the remainder stays below twice
-        // the divisor, and what is left at the end goes into the sticky bit.
-        uint64_t remainder = p;
-        for (int bit = 0; bit < QuotientBits; ++bit) {
-          value <<= 1;
-          if (remainder >= q) {
-            remainder -= q;
-            ++value;
-          }
-          remainder <<= 1;
-        }
-        if (remainder != 0) value |= 1;
-        x_exponent += QuotientExponent - y_exponent;
+        result |= Round(Quotient(p, q), x_exponent - y_exponent + QuotientExponent);
       } else {
-        // Shift and add, from the multiplier's lowest bit up to its leading one; the sum stays
-        // below 2^63, and each bit shifted out is or-ed into bit 0, which no addend reaches.
-        const uint64_t addend = p << ProductShift;
-        for (uint64_t multiplier = q; multiplier != 0; multiplier >>= 1) {
-          if (static_cast<uint32_t>(multiplier) & 1) value += addend;
-          value = (value >> 1) | (static_cast<uint32_t>(value) & 1);
-        }
-        x_exponent += ProductExponent + y_exponent;
+        result |= Round(Product(p, q), x_exponent + y_exponent + ProductExponent);
       }
-      result |= Round(value, x_exponent);
     }
   }
   return __builtin_bit_cast(double, result);

@@ -21,9 +21,12 @@ uint64_t Round(uint64_t significand, int exponent) {
   if (exponent >= ExponentMax) return Infinity;
   // Below the normal range the result is a subnormal: shift it to the smallest normal's scale,
   // each lost bit kept in the sticky bit, so that it is rounded once, at its own precision.
+  uint32_t lost = 0;
   for (; exponent < 1; ++exponent) {
-    significand = (significand >> 1) | (static_cast<uint32_t>(significand) & 1);
+    lost |= static_cast<uint32_t>(significand);
+    significand >>= 1;
   }
+  significand |= lost & 1;
   // To nearest: add just under half a unit in the last place, and one more if the kept part is
   // odd, so that a tie goes to the even neighbour. A carry out of the significand moves on into
   // the exponent, since the hidden bit is added to the exponent field (exponent - 1) too: that
