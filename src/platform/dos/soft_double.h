@@ -23,6 +23,11 @@ constexpr uint64_t QuietBit = uint64_t{1} << (FractionBits - 1);
 constexpr uint64_t Infinity = uint64_t{0x7FF} << FractionBits;
 constexpr uint64_t DefaultNaN = SignBit | Infinity | QuietBit;
 
+// A finite non-zero magnitude as significand * 2^(exponent - OperandScale), the significand
+// normalised to 2^52 .. 2^53 - 1, so that a subnormal's exponent drops below 1.
+constexpr int OperandScale = ExponentBias + FractionBits;
+uint64_t Unpack(uint64_t magnitude, int& exponent);
+
 // The magnitude nearest to significand * 2^(exponent - RoundScale), as the bits of a positive
 // double. The significand is any value from 1 to 2^63 - 1; its bit 0 may be a sticky bit that
 // stands for non-zero bits lost below it.

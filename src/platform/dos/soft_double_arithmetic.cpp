@@ -5,28 +5,8 @@ using namespace soft_double;
 
 namespace {
 
-constexpr int OperandScale = ExponentBias + FractionBits;  // significand * 2^(exponent - this)
-
 constexpr int ProductExponent = RoundScale - 2 * OperandScale + ProductScale;
 constexpr int QuotientExponent = RoundScale - QuotientScale;
-
-// A finite non-zero magnitude as significand * 2^(exponent - OperandScale), the significand
-// normalised to 2^52 .. 2^53 - 1, so that a subnormal's exponent drops below 1.
-uint64_t Unpack(uint64_t magnitude, int& exponent) {
-  int e = static_cast<int>(static_cast<uint32_t>(magnitude >> 32) >> (FractionBits - 32));
-  uint64_t significand = magnitude & (HiddenBit - 1);
-  if (e == 0) {
-    e = 1;
-  } else {
-    significand |= HiddenBit;
-  }
-  while (significand < HiddenBit) {
-    significand <<= 1;
-    --e;
-  }
-  exponent = e;
-  return significand;
-}
 
 // Both operations, with the operands where both entry points received them.
 double Arithmetic(bool divide, double a, double b) {
@@ -56,11 +36,8 @@ double Arithmetic(bool divide, double a, double b) {
       int y_exponent;
       const uint64_t p = Unpack(x_magnitude, x_exponent);
       const uint64_t q = Unpack(y_magnitude, y_exponent);
-      if (divide) {
-        result |= Round(Quotient(p, q), x_exponent - y_exponent + QuotientExponent);
-      } else {
-        result |= Round(Product(p, q), x_exponent + y_exponent + ProductExponent);
-      }
+      result |= divide ? Round(Quotient(p, q), x_exponent - y_exponent + QuotientExponent)
+                       : Round(Product(p, q), x_exponent + y_exponent + ProductExponent);
     }
   }
   return __builtin_bit_cast(double, result);

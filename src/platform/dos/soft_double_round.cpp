@@ -1,4 +1,4 @@
-// Rounding an exact result into a double.
+// Taking a double apart, and rounding an exact result into one.
 #include "platform/dos/soft_double.h"
 
 namespace soft_double {
@@ -12,6 +12,22 @@ constexpr int RoundBits = LeadingBit - FractionBits;  // bits below the last one
 constexpr uint32_t HalfUlpBelow = (uint32_t{1} << (RoundBits - 1)) - 1;
 
 }  // namespace
+
+uint64_t Unpack(uint64_t magnitude, int& exponent) {
+  int e = static_cast<int>(static_cast<uint32_t>(magnitude >> 32) >> (FractionBits - 32));
+  uint64_t significand = magnitude & (HiddenBit - 1);
+  if (e == 0) {
+    e = 1;  // a subnormal: the smallest normal's scale, without the hidden bit
+  } else {
+    significand |= HiddenBit;
+  }
+  while (significand < HiddenBit) {
+    significand <<= 1;
+    --e;
+  }
+  exponent = e;
+  return significand;
+}
 
 uint64_t Round(uint64_t significand, int exponent) {
   while (significand < Leading) {
