@@ -97,14 +97,15 @@ function(dt510_dos_program target file)
   set(check ${PROJECT_SOURCE_DIR}/src/platform/dos/check_no_x87.cmake)
   dt510_dos_flags(dos_flags)
   # What the start-up code and the interrupt entries (assembly) call or write: named to the
-  # linker, so that the optimisation at link time keeps them under their names.
+  # linker, so that the optimisation at link time keeps them under their names. The frame
+  # sizes of the code made at link time go to FILE.ltrans*.su.
   set(from_assembly DosMain DosReceiveBody DosBreakExit DosCriticalError)
   list(TRANSFORM from_assembly PREPEND -Wl,-u,)
   add_custom_command(
     OUTPUT ${file} ${file}.elf
     COMMAND ${CMAKE_CXX_COMPILER} ${dos_flags} -flto -static
             -Wl,--build-id=none,--no-warn-rwx-segments ${from_assembly} -Wl,-T,${script}
-            -Wl,-Map,${file}.map -o ${file}.elf ${objects}
+            -Wl,-Map,${file}.map -fstack-usage -dumpdir ${file}. -o ${file}.elf ${objects}
     COMMAND objcopy -O binary ${file}.elf ${file}
     COMMAND ${CMAKE_COMMAND} -DPROGRAM=${file} -P ${check}
     DEPENDS ${objects} ${script} ${check}
