@@ -119,6 +119,32 @@ TEST(SoftDouble, EveryEngineeringValueMatchesTheHardware) {
   EXPECT_EQ(mismatches.count, 0);
 }
 
+// The same, with the conversions and the routines compiled as for DOS and run as 32-bit code.
+TEST(SoftDouble, ConversionsCompiledAsForDosMatchTheHardware) {
+#ifndef SOFT_DOUBLE_I386
+  GTEST_SKIP() << "no 32-bit toolchain";
+#else
+  FILE* program = popen(SOFT_DOUBLE_I386, "r");
+  ASSERT_NE(program, nullptr);
+  int lines = 0;
+  int mismatches = 0;
+  int32_t raw;
+  uint64_t power, voltage, current, cos_fi;
+  while (std::fscanf(program, "%" SCNd32 " %" SCNx64 " %" SCNx64 " %" SCNx64 " %" SCNx64, &raw,
+                     &power, &voltage, &current, &cos_fi) == 5) {
+    EXPECT_EQ(raw, lines - 32768);
+    ++lines;
+    const bool same = power == Bits(ToPower(raw)) && voltage == Bits(ToVoltage(raw)) &&
+                      current == Bits(ToCurrent(raw)) &&
+                      cos_fi == Bits(ToCosFi(static_cast<int16_t>(raw)));
+    if (!same && ++mismatches <= 10) ADD_FAILURE() << "raw " << raw;
+  }
+  EXPECT_EQ(pclose(program), 0);
+  EXPECT_EQ(lines, 65536);
+  EXPECT_EQ(mismatches, 0);
+#endif
+}
+
 // Every pair of a table of awkward operands, both signs of each, multiplied and divided.
 TEST(SoftDouble, SpecialOperandsMatchTheHardware) {
   using Limits = std::numeric_limits<double>;
