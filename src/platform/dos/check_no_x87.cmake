@@ -17,7 +17,8 @@ if(NOT status EQUAL 0 OR NOT listing MATCHES "<_start>:")
 endif()
 
 # Lines are "  addr:<TAB>[prefixes ]mnemonic operands".
-string(REGEX MATCHALL "\n *[0-9a-f]+:\t([a-z0-9]+ )*(f[a-z0-9][a-z0-9]+|wait)[^\n]*" x87
+set(prefix "(data16|data32|addr16|addr32|rep|repz|repnz|lock|cs|ds|es|ss|fs|gs) ")
+string(REGEX MATCHALL "\n *[0-9a-f]+:\t(${prefix})*(f[a-z0-9][a-z0-9]+|wait)[^\n]*" x87
        "${listing}")
 if(x87)
   file(REMOVE ${PROGRAM})
