@@ -10,8 +10,8 @@ constexpr int QuotientBits = QuotientScale + 1;
 
 }  // namespace
 
-// Shift and add, from the multiplier's lowest bit up to its leading one; the sum stays below
-// 2^63, and the bits shifted out are gathered in the sticky bit.
+// Shift and add, from the multiplier's lowest bit up to its leading one: 53 steps, each halving
+// the sum, which stays below 2^63; the bits shifted out are gathered in the sticky bit.
 uint64_t Product(uint64_t p, uint64_t q) {
   const uint64_t addend = p << ProductShift;
   uint64_t product = 0;
