@@ -19,11 +19,12 @@ text=$(section .text) rodata=$(section .rodata) data=$(section .data) bss=$(sect
 ring=$(symbol_size RxBuffer) registers=$(symbol_size Registers)
 irq_stack=256
 size=$(stat -c %s "$com")
-frames=$(cat "$dos"/CMakeFiles/dt510_dos_platform.dir/*.su \
-             "$dos"/CMakeFiles/dt510_dos_platform.dir/__/__/*/*.su 2>/dev/null |
+# Frames as linked (the link-time optimisation merges many functions), and of the run-time
+# routines, which are compiled apart.
+frames=$(cat "$com".ltrans*.su "$dos"/CMakeFiles/dt510_dos_platform.dir/soft_double_*.su |
          sort -t$'\t' -k2 -n -r | head -4 | awk -F'\t' '{ n = split($1, p, ":"); printf "    %5d  %s\n", $2, p[n] }')
 
-echo "DT510.COM                  $size bytes ($(( (size + 1023) / 1024 )) KiB; aim < 8192)"
+echo "DT510.COM                  $size bytes ($(( (size + 1023) / 1024 )) KiB; aim < 6144)"
 echo "  code (.text)             $text"
 echo "  constants (.rodata)      $rodata"
 echo "  data (.data)             $data"
@@ -62,9 +63,9 @@ eval "${CXX:-c++} $flags -c $src/bench/dos_delay_probe.cpp -o $work/probe.o"
 ld -m elf_i386 -nostdlib --no-warn-rwx-segments -T "$src/src/platform/dos/dt510_com.ld" \
   -o "$work/probe.elf" "$obj/startup.cpp.o" "$work/probe.o" "$obj/ports.cpp.o" \
   "$obj/int_vectors.cpp.o" "$obj/receive_entry.cpp.o" "$obj/delay.cpp.o" "$obj/console.cpp.o" \
-  "$obj/end_process.cpp.o" "$obj/memory.cpp.o" "$obj/__/__/comport/comport.cpp.o" \
-  "$obj/__/__/comport/receive.cpp.o" "$obj/__/__/common/text.cpp.o" \
-  "$obj/__/__/common/decimal.cpp.o"
+  "$obj/end_process.cpp.o" "$obj/memory.cpp.o" "$obj/__/__/core/comport/comport.cpp.o" \
+  "$obj/__/__/core/comport/receive.cpp.o" "$obj/__/__/core/common/text.cpp.o" \
+  "$obj/__/__/core/common/decimal.cpp.o"
 mkdir -p "$work/c" "$work/home"
 objcopy -O binary "$work/probe.elf" "$work/c/DELAYPRB.COM"
 

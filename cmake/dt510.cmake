@@ -53,17 +53,23 @@ function(dt510_linux_program target)
 endfunction()
 
 # The compiler flags of the real-mode DOS programs: 32-bit code with operand and address
-# prefixes (-m16) that runs in real mode on a 386, freestanding, without any library.
+# prefixes (-m16) that runs in real mode on a 386, freestanding, without any library, doubles
+# in software (-msoft-float). For smaller code the stack is kept aligned to 4 bytes only, and
+# the first three integer arguments go in EAX, EDX and ECX (-mregparm=3): every object of a
+# program must agree on that, the assembly entries too, which call only functions without
+# arguments.
 function(dt510_dos_flags out)
   set(${out}
-    -m16 -march=i386 -Os -ffreestanding -fno-exceptions -fno-rtti -fno-pic -fno-pie
-    -fno-asynchronous-unwind-tables -fno-unwind-tables -fno-stack-protector -fno-math-errno
-    -fno-threadsafe-statics -nostdlib
+    -m16 -march=i386 -Os -msoft-float -mpreferred-stack-boundary=2 -mregparm=3 -ffreestanding
+    -fno-exceptions -fno-rtti -fno-pic -fno-pie -fno-asynchronous-unwind-tables
+    -fno-unwind-tables -fno-stack-protector -fno-math-errno -fno-threadsafe-statics -nostdlib
     PARENT_SCOPE)
 endfunction()
 
 # dt510_dos_objects(NAME SOURCES...): an object library compiled for DOS. The project's warnings
-# apply here too; sanitizers and coverage have no run-time in DOS and are left out.
+# apply here too; sanitizers and coverage have no run-time in DOS and are left out. The
+# program is optimised as a whole when it is linked (-flto); the objects carry code of their
+# own as well (-ffat-lto-objects), so that a probe can be linked from them by ld alone.
 function(dt510_dos_objects name)
   add_library(${name} OBJECT ${ARGN})
   dt510_includes(${name})
@@ -75,24 +81,34 @@ function(dt510_dos_objects name)
     set(options "")
   endif()
   set_target_properties(${name} PROPERTIES
-    COMPILE_OPTIONS "${options};${dos_flags};-fstack-usage"
+    COMPILE_OPTIONS "${options};${dos_flags};-flto;-ffat-lto-objects;-fstack-usage"
     POSITION_INDEPENDENT_CODE OFF)
 endfunction()
 
 # dt510_dos_program(TARGET FILE OBJECT-LIBRARIES...): links FILE (a .COM) and FILE.elf beside
-# it. The target's DT510_FILE property names FILE.
+# it, and fails (removing FILE) when its code holds an x87 instruction. The target's DT510_FILE
+# property names FILE.
 function(dt510_dos_program target file)
   set(objects "")
   foreach(library ${ARGN})
     list(APPEND objects $<TARGET_OBJECTS:${library}>)
   endforeach()
   set(script ${PROJECT_SOURCE_DIR}/src/platform/dos/dt510_com.ld)
+  set(check ${PROJECT_SOURCE_DIR}/src/platform/dos/check_no_x87.cmake)
+  dt510_dos_flags(dos_flags)
+  # What the start-up code and the interrupt entries (assembly) call or write: named to the
+  # linker, so that the optimisation at link time keeps them under their names. The frame
+  # sizes of the code made at link time go to FILE.ltrans*.su.
+  set(from_assembly DosMain DosReceiveBody DosBreakExit DosCriticalError)
+  list(TRANSFORM from_assembly PREPEND -Wl,-u,)
   add_custom_command(
     OUTPUT ${file} ${file}.elf
-    COMMAND ld -m elf_i386 -nostdlib --no-warn-rwx-segments -T ${script}
-            -Map ${file}.map -o ${file}.elf ${objects}
+    COMMAND ${CMAKE_CXX_COMPILER} ${dos_flags} -flto -static
+            -Wl,--build-id=none,--no-warn-rwx-segments ${from_assembly} -Wl,-T,${script}
+            -Wl,-Map,${file}.map -fstack-usage -dumpdir ${file}. -o ${file}.elf ${objects}
     COMMAND objcopy -O binary ${file}.elf ${file}
-    DEPENDS ${objects} ${script}
+    COMMAND ${CMAKE_COMMAND} -DPROGRAM=${file} -P ${check}
+    DEPENDS ${objects} ${script} ${check}
     COMMAND_EXPAND_LISTS
     COMMENT "Linking ${file}")
   add_custom_target(${target} ALL DEPENDS ${file})

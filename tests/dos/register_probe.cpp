@@ -14,9 +14,11 @@
 
 extern "C" {
 
-uint32_t RegisterLoopsLeft;
-uint32_t RegisterEspSet;
-uint16_t RegisterEsSeen;
+// Only the assembly uses these: `used` keeps them, under their names, through the
+// optimisation at link time.
+[[gnu::used]] uint32_t RegisterLoopsLeft;
+[[gnu::used]] uint32_t RegisterEspSet;
+[[gnu::used]] uint16_t RegisterEsSeen;
 
 // The loop: 0 when all registers kept their patterns, else the number of the first changed.
 uint32_t RegisterSpin();

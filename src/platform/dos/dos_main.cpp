@@ -1,4 +1,4 @@
-// The program proper, entered from the start-up code with .bss zeroed and the x87 initialised.
+// The program proper, entered from the start-up code with .bss zeroed.
 #include "core/seam.h"
 #include "platform/dos/critical_error.h"
 

@@ -6,10 +6,8 @@ extern "C" {
 
 // DOS does not clear the program's memory: .bss is zeroed here, so that all module state starts
 // at zero. The stack that DOS gave is kept; the upper half of ESP is cleared because the
-// compiled code addresses the stack with 32-bit registers. FNINIT resets the x87 (all
-// exceptions masked, round to nearest); its precision is then cut from 64 to 53 bits, so that
-// every operation rounds as an IEEE double does and the report's values are those of the other
-// builds, which compute in SSE doubles.
+// compiled code addresses the stack with 32-bit registers. Doubles are done in software, so no
+// coprocessor is touched or needed.
 // __stack_floor (from the linker script) is the lowest SP that leaves room for the stack above
 // .bss; with less memory than that the program ends at once with status 8, DOS's own code for
 // "insufficient memory".
@@ -38,16 +36,9 @@ _start:
     xorb %al, %al
     rep stosb
     movzwl %sp, %esp
-    fninit
-    fldcw X87DoublePrecision
     calll DosMain
 1:  movw $DosTerminateNoMemory, %ax
     int $0x21
-    .popsection
-
-    .pushsection .rodata.dos_entry, "a"
-X87DoublePrecision:
-    .word 0x027F  # exceptions masked, 53-bit significand, round to nearest
     .popsection
 )");
 
