@@ -26,6 +26,7 @@ busybox=$(command -v busybox || true)
 file -L "$busybox" 2>/dev/null | grep -q 'statically linked' ||
   skip "no static busybox (install busybox-static)"
 command -v cpio >/dev/null || skip "cpio is missing"
+[ -r "$deb" ] || skip "no package at $deb (dpkg-deb or man missing: the package case made none)"
 
 # The initramfs: busybox, the package's dt510 with the shared libraries it needs, the probe.
 root=$work/root
