@@ -1,0 +1,16 @@
+// Ctrl-C, Ctrl-Break, a closed console window, log-off and shut-down end the run from the main
+// flow, where the port can be released: the handler only records the event, wakes the delay
+// and breaks off a console write that blocks.
+#pragma once
+
+#include <windows.h>
+
+namespace windows_pc {
+
+void InstallConsoleControl();
+// Signalled when a console control event has arrived.
+HANDLE WakeEvent();
+// Ends the program with its status (130 for Ctrl-C and Ctrl-Break) when one has arrived.
+void EndOnPendingStop();
+
+}  // namespace windows_pc

@@ -1,0 +1,41 @@
+// The delay sleeps on a waitable timer; the reception thread goes on taking interrupts
+// meanwhile. A console stop ends the wait at once.
+#include <windows.h>
+
+#include "core/seam.h"
+#include "platform/windows/console_control.h"
+
+namespace {
+
+// Windows 10 1803 and later: a timer that keeps to the requested time instead of the 15.6 ms
+// system tick. Older systems refuse the flag and get an ordinary timer.
+constexpr DWORD kHighResolutionTimer = 0x00000002;  // CREATE_WAITABLE_TIMER_HIGH_RESOLUTION
+// Relative due times are negative, in units of 100 ns.
+constexpr LONGLONG kTimerUnitsPerMs = 10000;
+
+HANDLE DelayTimer() {
+  static const HANDLE timer = [] {
+    const HANDLE high_resolution =
+        CreateWaitableTimerExW(nullptr, nullptr, kHighResolutionTimer, TIMER_ALL_ACCESS);
+    return high_resolution != nullptr
+               ? high_resolution
+               : CreateWaitableTimerExW(nullptr, nullptr, 0, TIMER_ALL_ACCESS);
+  }();
+  return timer;
+}
+
+}  // namespace
+
+void Delay(uint16_t ms) {
+  windows_pc::EndOnPendingStop();
+  const HANDLE timer = DelayTimer();
+  LARGE_INTEGER due;
+  due.QuadPart = -static_cast<LONGLONG>(ms) * kTimerUnitsPerMs;
+  if (timer != nullptr && SetWaitableTimer(timer, &due, 0, nullptr, nullptr, FALSE)) {
+    const HANDLE events[] = {timer, windows_pc::WakeEvent()};
+    WaitForMultipleObjects(2, events, FALSE, INFINITE);
+  } else {
+    WaitForSingleObject(windows_pc::WakeEvent(), ms);
+  }
+  windows_pc::EndOnPendingStop();
+}

@@ -1,0 +1,23 @@
+// dt510 on Windows: the measurement run on the software PC whose serial ports are Windows COM
+// ports. COM1 is \\.\COM1, or the port that DT510_COM1 names.
+#include <cstdio>
+#include <string>
+
+#include "core/seam.h"
+#include "platform/windows/com_ports.h"
+#include "platform/windows/command_line.h"
+#include "platform/windows/machine.h"
+
+int main(int argc, char** argv) {
+  std::string com1_error;
+  windows_pc::WireCom1FromEnvironment(com1_error);
+  if (const int status = windows_pc::HandleCommandLine(argc, argv, com1_error.c_str()); status >= 0)
+    return status;
+  if (!com1_error.empty()) {
+    std::fprintf(stderr, "dt510: %s\n", com1_error.c_str());
+    return ExitDeviceFailed;
+  }
+  windows_pc::MachineStartup();
+  ProgramStartup();
+  MeasurementRun();
+}
