@@ -1,0 +1,294 @@
+// dt510.exe under Wine against dt510-meter on a pty that the prefix's COM1 leads to: each
+// report byte for byte and each exit status the Linux dt510's, read from the same meter, and
+// every way the run can end that Wine can show.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "child_process.h"
+#include "core/seam.h"
+#include "expected_reports.h"
+#include "wine_prefix.h"
+
+namespace wine_test {
+namespace {
+
+using linux_test::Exit;
+
+constexpr double kStartTimeoutS = 10;
+constexpr double kRunTimeoutS = 60;
+constexpr int kExitUsage = 64;
+constexpr int kExitInterrupted = ExitSignalBase + SIGINT;
+const std::string kWorkedExample = "1234,-100,0,32767,-32768,200";
+
+using fixtures::kReportHead;
+using fixtures::kZeroValues;
+
+const std::string kBanner = kReportHead.substr(0, kReportHead.find("- request:"));
+
+ChildSetup WithCom1(const std::string& setting) {
+  ChildSetup setup;
+  setup.environment = {"DT510_COM1=" + setting};
+  return setup;
+}
+
+int CountOf(const std::string& text, const std::string& part) {
+  int count = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+  return count;
+}
+
+class WineRun : public ::testing::Test {
+ protected:
+  void SetUp() override { StartWithPorts({{1, DT510_WINE_COM1}}); }
+
+  void TearDown() override {
+    StopMeter();
+    EndSession();
+  }
+
+  void StartWithPorts(const std::vector<PortLink>& links) {
+    std::string error;
+    ASSERT_TRUE(StartSession(links, error)) << error;
+  }
+
+  void StartMeter(const std::vector<std::string>& options) {
+    std::vector<std::string> argv = {DT510_METER, "--pty",     DT510_WINE_COM1,
+                                     "--verbose", "--timeout", "300"};
+    argv.insert(argv.end(), options.begin(), options.end());
+    meter_ = std::make_unique<ChildProcess>(argv);
+    ASSERT_TRUE(meter_->WaitForStdoutLines(1, kStartTimeoutS)) << meter_->Stderr();
+  }
+
+  // Ends the meter; its log, complete.
+  std::string StopMeter() {
+    if (!meter_) return "";
+    meter_->Signal(SIGTERM);
+    meter_->Wait(kStartTimeoutS);
+    const std::string log = meter_->Stderr();
+    meter_.reset();
+    return log;
+  }
+
+  // The meter logs each request it takes; the reader is then in its 500 ms wait.
+  bool MeterGotRequest() { return meter_->WaitForStderr(" rx ", kRunTimeoutS); }
+
+  std::unique_ptr<ChildProcess> Windows(const std::vector<std::string>& args = {},
+                                        const ChildSetup& setup = {}) {
+    std::vector<std::string> argv = {DT510_EXE};
+    argv.insert(argv.end(), args.begin(), args.end());
+    std::string error;
+    auto child = StartWine(argv, error, setup);
+    EXPECT_TRUE(child) << error;
+    return child;
+  }
+
+  std::unique_ptr<ChildProcess> meter_;
+};
+
+// The meter's answers: the Linux dt510 reads it first, then dt510.exe; both reports and
+// statuses must be the same, and the expected report where the case has one.
+struct ReportCase {
+  const char* name;
+  std::vector<std::string> meter_options;
+  std::string expected;  // empty: the Linux report alone is the reference
+};
+
+class SameReport : public WineRun, public ::testing::WithParamInterface<ReportCase> {};
+
+TEST_P(SameReport, AsTheLinuxProgram) {
+  StartMeter(GetParam().meter_options);
+  ChildProcess linux_reader({DT510_LINUX_REFERENCE});
+  const Exit linux_end = linux_reader.Wait(kRunTimeoutS);
+  ASSERT_TRUE(linux_end.exited);
+  auto windows_reader = Windows();
+  ASSERT_TRUE(windows_reader);
+  const Exit windows_end = windows_reader->Wait(kRunTimeoutS);
+  EXPECT_TRUE(windows_end.exited);
+  EXPECT_EQ(windows_end.status, linux_end.status);
+  EXPECT_EQ(windows_reader->Stdout(), linux_reader.Stdout());
+  EXPECT_EQ(windows_reader->Stderr(), "");
+  EXPECT_EQ(windows_end.status, ExitOk);
+  if (!GetParam().expected.empty()) {
+    EXPECT_EQ(windows_reader->Stdout(), GetParam().expected);
+  }
+  EXPECT_EQ(CountOf(StopMeter(), " rx "), 2) << "one request from each reader";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Meter, SameReport,
+    ::testing::Values(
+        ReportCase{"worked_example", {"--values", kWorkedExample}, fixtures::kWorkedExampleReport},
+        ReportCase{"silent_meter", {"--scenario", "silent"}, fixtures::kSilentMeterReport},
+        ReportCase{"exception_reply",
+                   {"--scenario", "exception"},
+                   kReportHead + "- response: :0183027A\r\n" + kZeroValues},
+        ReportCase{"truncated_reply", {"--scenario", "truncated", "--values", kWorkedExample}, ""}),
+    [](const auto& param_info) { return std::string(param_info.param.name); });
+
+// DT510_COM1 names the port in either form; the link of that number leads to the meter.
+struct PortForm {
+  const char* name;
+  const char* setting;
+  int number;
+};
+
+class Com1Setting : public WineRun, public ::testing::WithParamInterface<PortForm> {
+ protected:
+  void SetUp() override {
+    StartWithPorts({{1, DT510_WINE_ABSENT}, {GetParam().number, DT510_WINE_COM1}});
+  }
+};
+
+TEST_P(Com1Setting, OpensTheNamedPort) {
+  StartMeter({"--values", kWorkedExample});
+  auto reader = Windows({}, WithCom1(GetParam().setting));
+  ASSERT_TRUE(reader);
+  const Exit end = reader->Wait(kRunTimeoutS);
+  EXPECT_EQ(end.status, ExitOk) << reader->Stderr();
+  EXPECT_EQ(reader->Stdout(), fixtures::kWorkedExampleReport);
+}
+
+INSTANTIATE_TEST_SUITE_P(Forms, Com1Setting,
+                         ::testing::Values(PortForm{"short_name", "COM7", 7},
+                                           PortForm{"device_path", "\\\\.\\COM12", 12}),
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
+
+// A port that cannot be had ends the run before anything is sent: status 2 and one line that
+// names COM1, the Windows device and the reason.
+struct DeviceCase {
+  const char* name;
+  const char* setting;  // DT510_COM1, or nullptr
+  const char* device;
+  const char* reason;  // nullptr where Wine's own reason is taken as it comes
+};
+
+class DeviceFailure : public WineRun, public ::testing::WithParamInterface<DeviceCase> {
+ protected:
+  // COM1 leads to a path where nothing is.
+  void SetUp() override { StartWithPorts({{1, DT510_WINE_ABSENT}}); }
+};
+
+TEST_P(DeviceFailure, IsStatusTwoWithOneLine) {
+  ChildSetup setup;
+  if (GetParam().setting != nullptr)
+    setup.environment = {std::string("DT510_COM1=") + GetParam().setting};
+  auto reader = Windows({}, setup);
+  ASSERT_TRUE(reader);
+  const Exit end = reader->Wait(kRunTimeoutS);
+  EXPECT_TRUE(end.exited);
+  EXPECT_EQ(end.status, ExitDeviceFailed);
+  EXPECT_EQ(reader->Stdout(), kBanner);
+  const std::string& error = reader->Stderr();
+  EXPECT_TRUE(error.starts_with(std::string("dt510: COM1 (") + GetParam().device + "): ")) << error;
+  if (GetParam().reason != nullptr) {
+    EXPECT_NE(error.find(GetParam().reason), std::string::npos) << error;
+  }
+  EXPECT_EQ(std::count(error.begin(), error.end(), '\n'), 1) << error;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ports, DeviceFailure,
+    ::testing::Values(DeviceCase{"no_such_port", "COM300", "\\\\.\\COM300", "no such port"},
+                      DeviceCase{"com1_leads_nowhere", nullptr, "\\\\.\\COM1", nullptr}),
+    [](const auto& param_info) { return std::string(param_info.param.name); });
+
+TEST_F(WineRun, ConsoleOnAFullDiskEndsBeforeThePortIsOpened) {
+  StartMeter({});
+  ChildSetup full_disk;
+  full_disk.stdout_path = "/dev/full";
+  auto reader = Windows({}, full_disk);
+  ASSERT_TRUE(reader);
+  const Exit end = reader->Wait(kRunTimeoutS);
+  EXPECT_TRUE(end.exited);
+  EXPECT_EQ(end.status, ExitConsoleFailed);
+  EXPECT_EQ(CountOf(StopMeter(), " rx "), 0);
+}
+
+// Wine turns SIGINT into the console's Ctrl-C event: the port is released, the status is 130,
+// and the next run gets the port.
+TEST_F(WineRun, CtrlCDuringTheWaitReleasesThePort) {
+  StartMeter({"--scenario", "silent"});
+  auto reader = Windows();
+  ASSERT_TRUE(reader);
+  ASSERT_TRUE(MeterGotRequest());
+  reader->Signal(SIGINT);
+  const Exit end = reader->Wait(kRunTimeoutS);
+  EXPECT_TRUE(end.exited) << "killed by signal " << end.signal;
+  EXPECT_EQ(end.status, kExitInterrupted);
+  EXPECT_EQ(reader->Stdout().find("- response:"), std::string::npos);
+  auto next = Windows();
+  ASSERT_TRUE(next);
+  EXPECT_EQ(next->Wait(kRunTimeoutS).status, ExitOk);
+  EXPECT_EQ(next->Stdout(), fixtures::kSilentMeterReport);
+}
+
+TEST_F(WineRun, EmptyCom1SettingIsRefusedBeforeTheBanner) {
+  StartMeter({});
+  auto reader = Windows({}, WithCom1(""));
+  ASSERT_TRUE(reader);
+  const Exit end = reader->Wait(kRunTimeoutS);
+  EXPECT_EQ(end.status, ExitDeviceFailed);
+  EXPECT_EQ(reader->Stdout(), "");
+  EXPECT_TRUE(reader->Stderr().starts_with("dt510: DT510_COM1 is set but empty"))
+      << reader->Stderr();
+  EXPECT_EQ(CountOf(StopMeter(), " rx "), 0);
+}
+
+// The far end goes away during the wait (a USB adapter pulled): reception ends and the run
+// finishes with what it had.
+TEST_F(WineRun, PortVanishingDuringTheWait) {
+  StartMeter({"--scenario", "silent"});
+  auto reader = Windows();
+  ASSERT_TRUE(reader);
+  ASSERT_TRUE(MeterGotRequest());
+  meter_->Signal(SIGKILL);
+  meter_->Wait(kStartTimeoutS);
+  meter_.reset();
+  unlink(DT510_WINE_COM1);
+  const Exit end = reader->Wait(kRunTimeoutS);
+  EXPECT_EQ(end.status, ExitOk);
+  EXPECT_EQ(reader->Stdout(), fixtures::kSilentMeterReport);
+}
+
+struct CommandLine {
+  const char* name;
+  std::vector<std::string> args;
+  int status;
+  const char* out;  // how stdout starts
+  const char* err;  // how stderr starts
+};
+
+class Arguments : public WineRun, public ::testing::WithParamInterface<CommandLine> {};
+
+TEST_P(Arguments, AnswerOrRefuseWithoutTouchingThePort) {
+  StartMeter({});
+  auto reader = Windows(GetParam().args);
+  ASSERT_TRUE(reader);
+  const Exit end = reader->Wait(kRunTimeoutS);
+  EXPECT_EQ(end.status, GetParam().status);
+  EXPECT_TRUE(reader->Stdout().starts_with(GetParam().out)) << reader->Stdout();
+  EXPECT_TRUE(reader->Stderr().starts_with(GetParam().err)) << reader->Stderr();
+  EXPECT_EQ(CountOf(StopMeter(), " rx "), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Options, Arguments,
+    ::testing::Values(
+        CommandLine{"help", {"--help"}, ExitOk, "usage: dt510 [--help | --version]\r\n", ""},
+        CommandLine{"version", {"--version"}, ExitOk, "dt510 " DT510_VERSION "\r\n", ""},
+        CommandLine{"unknown",
+                    {"--port", "COM5"},
+                    kExitUsage,
+                    "",
+                    "dt510: unexpected argument '--port': the program takes no arguments"}),
+    [](const auto& param_info) { return std::string(param_info.param.name); });
+
+}  // namespace
+}  // namespace wine_test
