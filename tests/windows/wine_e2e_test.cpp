@@ -241,8 +241,9 @@ TEST_F(WineRun, EmptyCom1SettingIsRefusedBeforeTheBanner) {
   EXPECT_EQ(CountOf(StopMeter(), " rx "), 0);
 }
 
-// The far end goes away during the wait (a USB adapter pulled): reception ends and the run
-// finishes with what it had.
+// The far end goes away during the wait (a USB adapter pulled): the run finishes with what it
+// had. (Wine keeps the read of a vanished pty pending, so whether reception ends without
+// spinning is not shown here.)
 TEST_F(WineRun, PortVanishingDuringTheWait) {
   StartMeter({"--scenario", "silent"});
   auto reader = Windows();
@@ -289,6 +290,18 @@ INSTANTIATE_TEST_SUITE_P(
                     "",
                     "dt510: unexpected argument '--port': the program takes no arguments"}),
     [](const auto& param_info) { return std::string(param_info.param.name); });
+
+// The platform's translations (formats, read-backs, port names, open failures), tested on
+// Windows itself.
+TEST_F(WineRun, WindowsUnits) {
+  std::string error;
+  auto units = StartWine({DT510_WINDOWS_UNITS}, error);
+  ASSERT_TRUE(units) << error;
+  const Exit end = units->Wait(kRunTimeoutS);
+  EXPECT_TRUE(end.exited);
+  EXPECT_EQ(end.status, 0) << units->Stdout();
+  EXPECT_NE(units->Stdout().find("0 failures"), std::string::npos) << units->Stdout();
+}
 
 }  // namespace
 }  // namespace wine_test

@@ -1,0 +1,150 @@
+// The Windows platform's translations, case by case: the UART's format to a DCB, what a read-back
+// that differs says, the forms of DT510_COM1, and why an open failed.
+#include <windows.h>
+
+#include <cstdio>
+#include <string>
+
+#include "hw/line_format.h"
+#include "pc/serial_reg.h"
+#include "platform/windows/com_ports.h"
+#include "platform/windows/comm_format.h"
+#include "platform/windows/win_error.h"
+
+namespace {
+
+int failures = 0;
+
+void Check(bool ok, const std::string& what) {
+  if (ok) return;
+  ++failures;
+  std::printf("FAILED: %s\n", what.c_str());
+}
+
+template <typename T>
+void CheckEqual(const T& actual, const T& expected, const std::string& what) {
+  Check(actual == expected, what);
+}
+
+struct FormatCase {
+  uint8_t lcr;
+  uint16_t divisor;
+  DWORD baud;
+  BYTE byte_size;
+  BYTE parity;
+  BYTE stop_bits;
+};
+
+// The 8250's LCR bits and divisor latch as the DCB must have them.
+constexpr FormatCase kFormats[] = {
+    {UART_LCR_WLEN7 | UART_LCR_PARITY | UART_LCR_EPAR, 12, 9600, 7, EVENPARITY, ONESTOPBIT},
+    {UART_LCR_WLEN8, 48, 2400, 8, NOPARITY, ONESTOPBIT},
+    {UART_LCR_WLEN8 | UART_LCR_PARITY | UART_LCR_STOP, 1, 115200, 8, ODDPARITY, TWOSTOPBITS},
+    {UART_LCR_WLEN5 | UART_LCR_STOP, 384, 300, 5, NOPARITY, ONE5STOPBITS},
+    {UART_LCR_WLEN8 | UART_LCR_PARITY | UART_LCR_SPAR, 3, 38400, 8, MARKPARITY, ONESTOPBIT},
+    {UART_LCR_WLEN7 | UART_LCR_PARITY | UART_LCR_EPAR | UART_LCR_SPAR, 6, 19200, 7, SPACEPARITY,
+     ONESTOPBIT},
+};
+
+void DcbFormats() {
+  for (const FormatCase& c : kFormats) {
+    DCB dcb{};
+    windows_pc::SetDcbFormat(dcb, hw::LineFormat::FromLcr(c.lcr, c.divisor));
+    const std::string name =
+        "LCR " + std::to_string(c.lcr) + " divisor " + std::to_string(c.divisor);
+    CheckEqual(dcb.BaudRate, c.baud, name + ": BaudRate");
+    CheckEqual(dcb.ByteSize, c.byte_size, name + ": ByteSize");
+    CheckEqual(dcb.Parity, c.parity, name + ": Parity");
+    CheckEqual(dcb.StopBits, c.stop_bits, name + ": StopBits");
+  }
+}
+
+void RawLine() {
+  DCB dcb{};
+  dcb.fOutxCtsFlow = dcb.fOutxDsrFlow = dcb.fOutX = dcb.fInX = TRUE;
+  dcb.fParity = dcb.fErrorChar = dcb.fNull = dcb.fAbortOnError = dcb.fDsrSensitivity = TRUE;
+  dcb.fDtrControl = DTR_CONTROL_HANDSHAKE;
+  dcb.fRtsControl = RTS_CONTROL_TOGGLE;
+  windows_pc::SetDcbRaw(dcb);
+  Check(dcb.fBinary && !dcb.fParity && !dcb.fOutxCtsFlow && !dcb.fOutxDsrFlow && !dcb.fOutX &&
+            !dcb.fInX && !dcb.fErrorChar && !dcb.fNull && !dcb.fAbortOnError &&
+            !dcb.fDsrSensitivity,
+        "raw: no flow control, no parity checking, no replacement, no abort");
+  CheckEqual<DWORD>(dcb.fDtrControl, DTR_CONTROL_ENABLE, "raw: DTR handshake held on");
+  CheckEqual<DWORD>(dcb.fRtsControl, RTS_CONTROL_ENABLE, "raw: RTS toggle held on");
+  dcb.fDtrControl = DTR_CONTROL_DISABLE;
+  dcb.fRtsControl = RTS_CONTROL_DISABLE;
+  windows_pc::SetDcbRaw(dcb);
+  Check(dcb.fDtrControl == DTR_CONTROL_DISABLE && dcb.fRtsControl == RTS_CONTROL_DISABLE,
+        "raw: lines that were off stay off");
+}
+
+void ReadBack() {
+  DCB wanted{};
+  windows_pc::SetDcbFormat(
+      wanted, hw::LineFormat::FromLcr(UART_LCR_WLEN7 | UART_LCR_PARITY | UART_LCR_EPAR, 12));
+  DCB took = wanted;
+  CheckEqual(windows_pc::FormatDifference(wanted, took), std::string(),
+             "same format: no difference");
+  took.BaudRate = 19200;
+  CheckEqual(windows_pc::FormatDifference(wanted, took),
+             std::string("the port runs 19200 bit/s 7E1 instead of 9600 bit/s 7E1"), "speed");
+  took = wanted;
+  took.ByteSize = 8;
+  took.Parity = NOPARITY;
+  CheckEqual(windows_pc::FormatDifference(wanted, took),
+             std::string("the port runs 9600 bit/s 8N1 instead of 9600 bit/s 7E1"), "framing");
+  took = wanted;
+  took.StopBits = TWOSTOPBITS;
+  Check(!windows_pc::FormatDifference(wanted, took).empty(), "stop bits");
+}
+
+void Com1Settings() {
+  const struct {
+    const wchar_t* setting;
+    const wchar_t* device;
+  } kForms[] = {
+      {L"COM5", L"\\\\.\\COM5"},
+      {L"COM12", L"\\\\.\\COM12"},
+      {L"\\\\.\\COM12", L"\\\\.\\COM12"},
+      {L"\\\\?\\COM3", L"\\\\?\\COM3"},
+  };
+  for (const auto& form : kForms)
+    CheckEqual(windows_pc::DeviceFromSetting(form.setting), std::wstring(form.device),
+               "DT510_COM1=" + windows_pc::Narrow(form.setting));
+  CheckEqual(windows_pc::BuiltComDevice(0), std::wstring(L"\\\\.\\COM1"), "COM1 by default");
+  CheckEqual(windows_pc::BuiltComDevice(3), std::wstring(L"\\\\.\\COM4"), "COM4");
+}
+
+// Wine shares a COM port between programs, so only here can a port in use be shown.
+void OpenFailures() {
+  const struct {
+    DWORD error;
+    const char* reason;
+  } kFailures[] = {
+      {ERROR_FILE_NOT_FOUND, "no such port"},
+      {ERROR_PATH_NOT_FOUND, "no such port"},
+      {ERROR_ACCESS_DENIED, "in use by another program"},
+      {ERROR_SHARING_VIOLATION, "in use by another program"},
+      {ERROR_BUSY, "in use by another program"},
+  };
+  for (const auto& failure : kFailures)
+    CheckEqual(windows_pc::OpenFailure(failure.error), std::string(failure.reason),
+               "open failure " + std::to_string(failure.error));
+  const std::string other = windows_pc::OpenFailure(ERROR_INVALID_NAME);
+  Check(other.starts_with("cannot open: ") && other.size() > 13 && other.back() != '.' &&
+            other.back() != '\n',
+        "another failure in the system's words: " + other);
+}
+
+}  // namespace
+
+int main() {
+  DcbFormats();
+  RawLine();
+  ReadBack();
+  Com1Settings();
+  OpenFailures();
+  std::printf("%d failures\n", failures);
+  return failures;
+}
