@@ -9,6 +9,7 @@ packages=(
   dosbox socat python3-pymodbus python3-serial python3-serial-asyncio
   dpkg-dev lintian man-db bsdextrautils
   qemu-system-x86 linux-image-amd64 busybox-static cpio
+  wine64 g++-mingw-w64-x86-64
 )
 if ! dpkg -s "${packages[@]}" >/dev/null 2>&1; then
   apt-get update -qq
