@@ -92,8 +92,9 @@ class WineRun : public ::testing::Test {
   std::unique_ptr<ChildProcess> meter_;
 };
 
-// The meter's answers: the Linux dt510 reads it first, then dt510.exe; both reports and
-// statuses must be the same, and the expected report where the case has one.
+// The meter's answers: the Linux dt510 reads one meter, then dt510.exe a fresh one with the
+// same options (a flood never ends); both reports and statuses must be the same, and the
+// expected report where the case has one.
 struct ReportCase {
   const char* name;
   std::vector<std::string> meter_options;
@@ -107,6 +108,8 @@ TEST_P(SameReport, AsTheLinuxProgram) {
   ChildProcess linux_reader({DT510_LINUX_REFERENCE});
   const Exit linux_end = linux_reader.Wait(kRunTimeoutS);
   ASSERT_TRUE(linux_end.exited);
+  EXPECT_EQ(CountOf(StopMeter(), " rx "), 1);
+  StartMeter(GetParam().meter_options);
   auto windows_reader = Windows();
   ASSERT_TRUE(windows_reader);
   const Exit windows_end = windows_reader->Wait(kRunTimeoutS);
@@ -118,7 +121,7 @@ TEST_P(SameReport, AsTheLinuxProgram) {
   if (!GetParam().expected.empty()) {
     EXPECT_EQ(windows_reader->Stdout(), GetParam().expected);
   }
-  EXPECT_EQ(CountOf(StopMeter(), " rx "), 2) << "one request from each reader";
+  EXPECT_EQ(CountOf(StopMeter(), " rx "), 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -129,7 +132,9 @@ INSTANTIATE_TEST_SUITE_P(
         ReportCase{"exception_reply",
                    {"--scenario", "exception"},
                    kReportHead + "- response: :0183027A\r\n" + kZeroValues},
-        ReportCase{"truncated_reply", {"--scenario", "truncated", "--values", kWorkedExample}, ""}),
+        ReportCase{"truncated_reply", {"--scenario", "truncated", "--values", kWorkedExample}, ""},
+        // Replies back to back for the whole wait: the response line is cut at 255 characters.
+        ReportCase{"flood", {"--scenario", "flood", "--values", kWorkedExample}, ""}),
     [](const auto& param_info) { return std::string(param_info.param.name); });
 
 // DT510_COM1 names the port in either form; the link of that number leads to the meter.
