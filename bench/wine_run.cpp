@@ -50,7 +50,8 @@ bool Measure(Start start, Figures& figures) {
   figures.wall_ms.push_back(NowMs() - begin);
   figures.cpu_ms.push_back(end.cpu_s * 1e3);
   if (end.exited && end.status == 0) return true;
-  std::fprintf(stderr, "a run ended with status %d: %s\n", end.status, child->Stderr().c_str());
+  std::fprintf(stderr, "a run ended with status %d: %s%s\n", end.status, child->Stdout().c_str(),
+               child->Stderr().c_str());
   return false;
 }
 
