@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -170,14 +171,17 @@ INSTANTIATE_TEST_SUITE_P(Forms, Com1Setting,
 struct DeviceCase {
   const char* name;
   const char* setting;  // DT510_COM1, or nullptr
+  const char* com1;     // where COM1's link leads
   const char* device;
-  const char* reason;  // nullptr where Wine's own reason is taken as it comes
+  const char* reason;
 };
 
 class DeviceFailure : public WineRun, public ::testing::WithParamInterface<DeviceCase> {
  protected:
-  // COM1 leads to a path where nothing is.
-  void SetUp() override { StartWithPorts({{1, DT510_WINE_ABSENT}}); }
+  void SetUp() override {
+    std::ofstream(DT510_WINE_PLAIN_FILE) << "a file, not a port\n";
+    StartWithPorts({{1, GetParam().com1}});
+  }
 };
 
 TEST_P(DeviceFailure, IsStatusTwoWithOneLine) {
@@ -192,16 +196,19 @@ TEST_P(DeviceFailure, IsStatusTwoWithOneLine) {
   EXPECT_EQ(reader->Stdout(), kBanner);
   const std::string& error = reader->Stderr();
   EXPECT_TRUE(error.starts_with(std::string("dt510: COM1 (") + GetParam().device + "): ")) << error;
-  if (GetParam().reason != nullptr) {
-    EXPECT_NE(error.find(GetParam().reason), std::string::npos) << error;
-  }
+  EXPECT_NE(error.find(GetParam().reason), std::string::npos) << error;
   EXPECT_EQ(std::count(error.begin(), error.end(), '\n'), 1) << error;
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Ports, DeviceFailure,
-    ::testing::Values(DeviceCase{"no_such_port", "COM300", "\\\\.\\COM300", "no such port"},
-                      DeviceCase{"com1_leads_nowhere", nullptr, "\\\\.\\COM1", nullptr}),
+    ::testing::Values(DeviceCase{"no_such_port", "COM300", DT510_WINE_ABSENT, "\\\\.\\COM300",
+                                 "no such port"},
+                      // Wine then opens a port device of its own that takes no request.
+                      DeviceCase{"com1_leads_nowhere", nullptr, DT510_WINE_ABSENT, "\\\\.\\COM1",
+                                 "not a serial port"},
+                      DeviceCase{"com1_is_a_file", nullptr, DT510_WINE_PLAIN_FILE, "\\\\.\\COM1",
+                                 "not a serial port"}),
     [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST_F(WineRun, ConsoleOnAFullDiskEndsBeforeThePortIsOpened) {
