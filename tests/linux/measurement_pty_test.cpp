@@ -264,8 +264,9 @@ TEST_F(MeasurementPty, FloodFillsTheEchoLineAndNoMore) {
   std::string cycle;
   for (int i = 0; i < 20; ++i) cycle += kWorkedExampleReply + "\\x0D\\x0A";
   const std::string line = "- response: " + LineAfter(reader.Stdout(), "- response: ");
-  EXPECT_EQ(line.size(), 255u);
-  EXPECT_EQ(line, ("- response: " + cycle).substr(0, 255));
+  // The 255th place would hold the first character of a \x0A: the line ends before it.
+  EXPECT_EQ(line.size(), 254u);
+  EXPECT_EQ(line, ("- response: " + cycle).substr(0, 254));
   EXPECT_NE(reader.Stdout().find("  Register #40101: 1234\r\n"), std::string::npos);
 }
 

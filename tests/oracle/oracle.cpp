@@ -46,9 +46,16 @@ Scale ScaleOf(Quantity quantity) {
   return {0, 1};
 }
 
-std::string Truncated(std::string line) {
-  if (line.size() > kTextLimit) line.resize(kTextLimit);
-  return line;
+// How one byte of the response stands in the echo line.
+std::string Shown(unsigned char byte) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  if (byte == '\\') return "\\\\";
+  if (byte < 0x20 || byte >= 0x7F) return {'\\', 'x', kHex[byte >> 4], kHex[byte & 15]};
+  return std::string(1, static_cast<char>(byte));
+}
+
+std::string_view WithoutLineEnd(std::string_view text) {
+  return text.size() < 2 ? text : text.substr(0, text.size() - 2);
 }
 
 }  // namespace
@@ -60,22 +67,19 @@ RegisterValues ExpectedRegisters(std::string_view text) {
 }
 
 std::string EscapedEcho(std::string_view text) {
-  const std::string_view shown = text.size() < 2 ? text : text.substr(0, text.size() - 2);
-  static constexpr char kHex[] = "0123456789ABCDEF";
   std::string out;
-  for (const char c : shown) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte == '\\') {
-      out += "\\\\";
-    } else if (byte < 0x20 || byte >= 0x7F) {
-      out += "\\x";
-      out += kHex[byte >> 4];
-      out += kHex[byte & 15];
-    } else {
-      out += c;
-    }
-  }
+  for (const char c : WithoutLineEnd(text)) out += Shown(static_cast<unsigned char>(c));
   return out;
+}
+
+std::string EchoLine(std::string_view text) {
+  std::string line = "- response: ";
+  for (const char c : WithoutLineEnd(text)) {
+    const std::string shown = Shown(static_cast<unsigned char>(c));
+    if (line.size() + shown.size() > kTextLimit) break;
+    line += shown;
+  }
+  return line;
 }
 
 std::string EngineeringText(Quantity quantity, int16_t raw) {
@@ -99,7 +103,7 @@ std::vector<std::string> ExpectedLines(std::string_view text) {
       "- RS-232:   COM1, 9600 bps, 7E1",
       "- ModBUS:   SlaveID: 1, Holding registers: 100-105",
       "- request:  :01030064000692",
-      Truncated("- response: " + EscapedEcho(text)),
+      EchoLine(text),
       "- raw values:",
   };
   for (size_t i = 0; i < r.size(); ++i) {

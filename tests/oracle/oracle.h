@@ -24,6 +24,9 @@ RegisterValues ExpectedRegisters(std::string_view text);
 // The response as the echo line shows it: the text less its last two characters, bytes
 // below 20h and from 7Fh up as \xNN (upper-case hex), a backslash as \\.
 std::string EscapedEcho(std::string_view text);
+// The response echo line: "- response: " and as many whole shown bytes of EscapedEcho as fit
+// in 255 characters; an escape that would not fit whole ends the line before it.
+std::string EchoLine(std::string_view text);
 
 enum class Quantity { kPower, kVoltage, kCurrent, kCosFi };
 // raw scaled to full scale 3000, 367.7, 8.16 or 1 at raw 32767, by exact rational

@@ -68,13 +68,17 @@ TEST(OracleEcho, LastTwoDroppedAndUnprintablesEscaped) {
   for (const auto& c : cases) EXPECT_EQ(oracle::EscapedEcho(c.text), c.echo) << c.text;
 }
 
-TEST(OracleEcho, LineKeepsItsFirst255Characters) {
+TEST(OracleEcho, LineKeepsOnlyWholeEscapesUnderTheLimit) {
   const std::string text(255, '\x01');
   const std::string line = oracle::ExpectedLines(text)[4];
-  ASSERT_EQ(line.size(), 257u);
   EXPECT_EQ(line.substr(0, 16), "- response: \\x01");
-  // 243 characters after the label: 60 escapes of four and the first three of the next.
-  EXPECT_EQ(line.substr(252), "\\x0\r\n");
+  // 243 characters after the label: 60 escapes of four fit, the 61st would not.
+  EXPECT_EQ(line.size(), 12u + 240u + 2u);
+  EXPECT_EQ(line.substr(248), "\\x01\r\n");
+  // A plain byte still fills the last place.
+  const std::string plain(242, 'a');
+  EXPECT_EQ(oracle::EchoLine(plain + "\\" + "\r\n"), "- response: " + plain);
+  EXPECT_EQ(oracle::EchoLine(plain + "bc\r\n"), "- response: " + plain + "b");
 }
 
 TEST(OracleEngineering, PrintedValuesAtTheEdges) {
