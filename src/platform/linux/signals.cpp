@@ -1,7 +1,5 @@
 #include "platform/linux/signals.h"
 
-#include <signal.h>
-
 #include <atomic>
 #include <cstdint>
 
@@ -12,26 +10,91 @@ namespace linux_pc {
 
 namespace {
 
+enum class Action {
+  kEnd,            // release the port, then 128 + the signal
+  kConsoleFailed,  // release the port, then the console's failure status
+  kIgnore,
+};
+
+struct Disposition {
+  int number;
+  Action action;
+};
+
+// Every signal whose default action ends the process and that a handler can take, but those
+// that report a fault of the program itself (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP,
+// SIGSYS, SIGABRT): there the process must end at the fault. SIGKILL and SIGSTOP cannot be
+// caught; SIGTSTP, SIGTTIN, SIGTTOU and SIGCONT stop and resume the run as they would any
+// program. The real-time signals, which end the process too, follow the table.
+constexpr Disposition kDispositions[] = {
+    {SIGHUP, Action::kEnd},   // the terminal or the session went away
+    {SIGINT, Action::kEnd},   // Ctrl-C
+    {SIGQUIT, Action::kEnd},  // Ctrl-backslash
+    {SIGTERM, Action::kEnd},
+    {SIGUSR1, Action::kEnd},
+    {SIGUSR2, Action::kEnd},
+    {SIGALRM, Action::kEnd},
+    {SIGVTALRM, Action::kEnd},
+    {SIGPROF, Action::kEnd},
+    {SIGXCPU, Action::kEnd},  // over the CPU limit (ulimit -t)
+    {SIGIO, Action::kEnd},
+    {SIGPWR, Action::kEnd},
+    {SIGSTKFLT, Action::kEnd},
+    // A report file grown to the file size limit (ulimit -f): the write fails with EFBIG
+    // as well, and the run ends as for any console that fails.
+    {SIGXFSZ, Action::kConsoleFailed},
+    // A closed console pipe: the write fails with EPIPE instead.
+    {SIGPIPE, Action::kIgnore},
+};
+
 std::atomic<int> pending_signal{0};
 host::WakePipe wake_pipe;
 
-void OnStopSignal(int number) {
+template <typename Visit>
+void ForEachEndingSignal(Visit visit) {
+  for (const Disposition& d : kDispositions)
+    if (d.action != Action::kIgnore) visit(d.number);
+  for (int number = SIGRTMIN; number <= SIGRTMAX; ++number) visit(number);
+}
+
+uint8_t StatusOf(int number) {
+  for (const Disposition& d : kDispositions)
+    if (d.number == number && d.action == Action::kConsoleFailed) return ExitConsoleFailed;
+  return static_cast<uint8_t>(ExitSignalBase + number);
+}
+
+void OnEndingSignal(int number) {
   int none = 0;
   pending_signal.compare_exchange_strong(none, number);
   wake_pipe.Wake();
 }
 
+bool IgnoredAtStart(int number) {
+  struct sigaction current {};
+  return sigaction(number, nullptr, &current) == 0 && current.sa_handler == SIG_IGN;
+}
+
 }  // namespace
+
+sigset_t EndingSignals() {
+  sigset_t set;
+  sigemptyset(&set);
+  ForEachEndingSignal([&set](int number) { sigaddset(&set, number); });
+  return set;
+}
 
 void InstallSignals() {
   wake_pipe.Open();
-  signal(SIGPIPE, SIG_IGN);
   struct sigaction action {};
-  action.sa_handler = OnStopSignal;
-  sigemptyset(&action.sa_mask);
+  action.sa_handler = OnEndingSignal;
+  // One handler at a time; only the first signal counts.
+  action.sa_mask = EndingSignals();
   // No SA_RESTART: a blocked console write returns EINTR and the signal is seen at once.
-  sigaction(SIGINT, &action, nullptr);
-  sigaction(SIGTERM, &action, nullptr);
+  ForEachEndingSignal([&action](int number) {
+    if (!IgnoredAtStart(number)) sigaction(number, &action, nullptr);
+  });
+  for (const Disposition& d : kDispositions)
+    if (d.action == Action::kIgnore) signal(d.number, SIG_IGN);
 }
 
 int WakeFd() {
@@ -42,7 +105,7 @@ void EndOnPendingSignal() {
   // Taken once: the release that follows passes through the port operations again.
   int number = pending_signal.load();
   if (number > 0 && pending_signal.compare_exchange_strong(number, -1))
-    EndProgram(static_cast<uint8_t>(ExitSignalBase + number));
+    EndProgram(StatusOf(number));
 }
 
 }  // namespace linux_pc
