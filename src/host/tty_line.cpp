@@ -22,7 +22,8 @@ namespace {
 // Unix98 pty slaves have majors 136 to 143.
 constexpr unsigned kPtySlaveMajorFirst = 136;
 constexpr unsigned kPtySlaveMajorLast = 143;
-// How long a write waits for room in a full output buffer before the byte is dropped.
+// How long a byte may wait for the device to take it. The tty's output buffer holds kilobytes
+// and a run sends 17 bytes, so only output held by the device or its driver waits this long.
 constexpr int kWriteRoomWaitMs = 2000;
 
 constexpr tcflag_t kFormatFlags = CSIZE | CSTOPB | PARENB | PARODD | CMSPAR;
@@ -140,8 +141,10 @@ bool TtyLine::SetUp(std::string& error) {
     Close();
     return false;
   }
-  // A UART has no memory of the line from before it was set up.
+  // A UART has no memory of the line from before it was set up, and no suspended output: an
+  // earlier program may have left the tty stopped (tcflow TCOOFF).
   tcflush(fd_, TCIOFLUSH);
+  tcflow(fd_, TCOON);
   // The modem lines as the line has them; a tty without them (a pty) reads as both off.
   int lines = 0;
   dtr_at_open_ = rts_at_open_ = false;
@@ -245,17 +248,34 @@ bool TtyLine::SetModemLines(bool dtr, bool rts, std::string& error) {
   return true;
 }
 
-void TtyLine::Write(uint8_t byte) {
-  if (fd_ < 0) return;
+bool TtyLine::Write(uint8_t byte, int wake_fd, std::string& error) {
+  if (fd_ < 0) return true;
   for (;;) {
     const ssize_t written = write(fd_, &byte, 1);
-    if (written == 1) return;
+    if (written == 1) return true;
     if (written < 0 && errno == EINTR) continue;
-    if (written < 0 && errno == EAGAIN) {
-      pollfd room = {fd_, POLLOUT, 0};
-      if (poll(&room, 1, kWriteRoomWaitMs) > 0 && (room.revents & POLLOUT) != 0) continue;
+    if (written >= 0 || errno != EAGAIN) {
+      error = Reason("cannot send");
+      return false;
     }
-    return;
+    // Full for now: wait for room, or for the caller's wake-up.
+    pollfd fds[2] = {{fd_, POLLOUT, 0}, {wake_fd, POLLIN, 0}};
+    const int ready = poll(fds, 2, kWriteRoomWaitMs);
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready > 0 && (fds[0].revents & POLLOUT) != 0) continue;
+    if (ready > 0 && fds[1].revents != 0) {
+      error = "interrupted";
+      return false;
+    }
+    if (ready == 0) {
+      error = "cannot send: the device took no byte in " + std::to_string(kWriteRoomWaitMs / 1000) +
+              " s (its output is held)";
+      return false;
+    }
+    // POLLERR or POLLHUP: the write says why.
+    if (write(fd_, &byte, 1) == 1) return true;
+    error = Reason("cannot send");
+    return false;
   }
 }
 

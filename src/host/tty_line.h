@@ -34,8 +34,10 @@ class TtyLine {
   bool SetBreak(bool on, std::string& error);
   bool SetModemLines(bool dtr, bool rts, std::string& error);
 
-  // One character onto the line; a device that has gone takes it silently.
-  void Write(uint8_t byte);
+  // One character onto the line. False, with the reason in `error`, when the device fails it
+  // or takes nothing within a bound (its output is held); also when `wake_fd` (-1: none)
+  // becomes readable meanwhile.
+  bool Write(uint8_t byte, int wake_fd, std::string& error);
 
  private:
   bool SetUp(std::string& error);

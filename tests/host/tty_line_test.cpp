@@ -95,14 +95,36 @@ TEST_F(Pty, BreakAndModemLinesAreToleratedAndBytesGoOut) {
   EXPECT_TRUE(line.SetBreak(false, error)) << error;
   EXPECT_TRUE(line.SetModemLines(true, true, error)) << error;
   EXPECT_TRUE(line.SetModemLines(false, false, error)) << error;
-  line.Write(0x3A);
-  line.Write(0x0A);
+  EXPECT_TRUE(line.Write(0x3A, -1, error)) << error;
+  EXPECT_TRUE(line.Write(0x0A, -1, error)) << error;
   pollfd ready = {master_, POLLIN, 0};
   ASSERT_EQ(poll(&ready, 1, 5000), 1);
   uint8_t got[4] = {};
   ASSERT_EQ(read(master_, got, sizeof got), 2);
   EXPECT_EQ(got[0], 0x3A);
   EXPECT_EQ(got[1], 0x0A) << "raw: no LF to CR LF";
+}
+
+// Output held after the line was opened (another holder of the tty stopped it): a byte that
+// cannot go out is a failure with a reason, after the bound or at once when woken; never a
+// silent loss.
+TEST_F(Pty, HeldOutputFailsTheByteWithAReason) {
+  host::TtyLine line;
+  std::string error;
+  ASSERT_TRUE(line.Open(slave_, error)) << error;
+  const int other = open(slave_.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+  ASSERT_GE(other, 0);
+  ASSERT_EQ(tcflow(other, TCOOFF), 0);
+  EXPECT_FALSE(line.Write(0x3A, -1, error));
+  EXPECT_NE(error.find("took no byte"), std::string::npos) << error;
+  host::WakePipe wake;
+  ASSERT_TRUE(wake.Open());
+  wake.Wake();
+  EXPECT_FALSE(line.Write(0x3A, wake.ReadFd(), error));
+  EXPECT_EQ(error, "interrupted");
+  ASSERT_EQ(tcflow(other, TCOON), 0);
+  EXPECT_TRUE(line.Write(0x3A, wake.ReadFd(), error)) << error;
+  close(other);
 }
 
 TEST(TtyLineOpen, FailuresSayWhy) {

@@ -1,5 +1,6 @@
 // The console is stdout, written directly: each line goes out whole, at its end.
 #include <errno.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -27,6 +28,12 @@ bool ConsoleWrite(const char* bytes, uint16_t count) {
     if (written > 0) {
       done = static_cast<uint16_t>(done + written);
     } else if (written < 0 && errno == EINTR) {
+      linux_pc::EndOnPendingSignal();
+    } else if (written < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      // A non-blocking stdout that is full for now (a terminal paused with Ctrl-S, a slow
+      // pipe): wait until it takes more, or until a signal ends the run.
+      pollfd fds[2] = {{STDOUT_FILENO, POLLOUT, 0}, {linux_pc::WakeFd(), POLLIN, 0}};
+      if (poll(fds, 2, -1) < 0 && errno != EINTR) return ReportFailure(std::strerror(errno));
       linux_pc::EndOnPendingSignal();
     } else if (written < 0) {
       // A full disk, a closed pipe (EPIPE), a broken redirection, a descriptor not open for

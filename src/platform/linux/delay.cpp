@@ -1,22 +1,54 @@
-// The delay sleeps; the reception thread goes on taking interrupts meanwhile.
+// The delay sleeps; what arrives meanwhile reaches the ring, one byte per interrupt, before
+// it ends.
 #include <poll.h>
+#include <sys/timerfd.h>
 #include <time.h>
+#include <unistd.h>
 
 #include "core/seam.h"
-#include "host/monotonic_clock.h"
+#include "platform/linux/reception.h"
 #include "platform/linux/signals.h"
 
-using host::MonotonicNs;
+namespace {
+
+constexpr long kNsPerS = 1000000000;
+constexpr long kNsPerMs = 1000000;
+
+bool Before(const timespec& a, const timespec& b) {
+  return a.tv_sec < b.tv_sec || (a.tv_sec == b.tv_sec && a.tv_nsec < b.tv_nsec);
+}
+
+}  // namespace
 
 void Delay(uint16_t ms) {
-  const int64_t end = MonotonicNs() + static_cast<int64_t>(ms) * 1000000;
+  linux_pc::EndOnPendingSignal();
+  timespec deadline{};
+  clock_gettime(CLOCK_MONOTONIC, &deadline);
+  deadline.tv_sec += ms / 1000;
+  deadline.tv_nsec += static_cast<long>(ms % 1000) * kNsPerMs;
+  if (deadline.tv_nsec >= kNsPerS) {
+    deadline.tv_sec += 1;
+    deadline.tv_nsec -= kNsPerS;
+  }
+  // A timer at an absolute deadline fires on time; a poll timeout would be given the kernel's
+  // timer slack, 0.1 % of the wait. Without a timer, the poll's own timeout serves.
+  const int timer = timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC | TFD_NONBLOCK);
+  const itimerspec at = {{0, 0}, deadline};
+  const bool timed = timer >= 0 && timerfd_settime(timer, TFD_TIMER_ABSTIME, &at, nullptr) == 0;
+  linux_pc::GatherWhileWaiting();
   for (;;) {
     linux_pc::EndOnPendingSignal();
-    const int64_t left = end - MonotonicNs();
-    if (left <= 0) return;
-    const timespec timeout = {static_cast<time_t>(left / 1000000000),
-                              static_cast<long>(left % 1000000000)};
-    pollfd wake = {linux_pc::WakeFd(), POLLIN, 0};
-    ppoll(&wake, 1, &timeout, nullptr);
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    if (!Before(now, deadline)) break;
+    timespec left = {deadline.tv_sec - now.tv_sec, deadline.tv_nsec - now.tv_nsec};
+    if (left.tv_nsec < 0) {
+      left.tv_sec -= 1;
+      left.tv_nsec += kNsPerS;
+    }
+    pollfd fds[2] = {{linux_pc::WakeFd(), POLLIN, 0}, {timed ? timer : -1, POLLIN, 0}};
+    ppoll(fds, 2, timed ? nullptr : &left, nullptr);
   }
+  if (timer >= 0) close(timer);
+  linux_pc::TakeWhatArrived();
 }

@@ -89,7 +89,8 @@ int ClaimUart(uint16_t port_address, std::unique_lock<std::mutex>& lock) {
   return index;
 }
 
-// After a register access: a setting the tty refused ends the run.
+// After a register access: a setting the tty refused, or a character it did not take, ends
+// the run; a signal that arrived meanwhile (and cut a wait for the device short) ends it first.
 void CheckApplied(int index, std::unique_lock<std::mutex>& lock) {
   if (index < 0) return;
   std::string& refused = machine->ports[static_cast<size_t>(index)].refused;
@@ -97,6 +98,7 @@ void CheckApplied(int index, std::unique_lock<std::mutex>& lock) {
   const std::string reason = std::move(refused);
   refused.clear();
   lock.unlock();
+  EndOnPendingSignal();
   DeviceFailed(index, reason);
 }
 

@@ -1,6 +1,7 @@
 #include "platform/linux/uart_tty.h"
 
 #include "pc/serial_reg.h"
+#include "platform/linux/signals.h"
 
 namespace linux_pc {
 
@@ -9,7 +10,11 @@ void BindUartToTty(hw::Uart8250& uart, host::TtyLine& tty, std::string& refused)
   const auto note = [&refused](bool applied, const std::string& error) {
     if (!applied && refused.empty()) refused = error;
   };
-  uart.hooks.transmit = [&tty](const hw::TxChar& c) { tty.Write(c.byte); };
+  uart.hooks.transmit = [&tty, note](const hw::TxChar& c) {
+    std::string error;
+    // A signal that ends the run cuts a wait for the device short; it is seen first.
+    note(tty.Write(c.byte, WakeFd(), error), error);
+  };
   uart.hooks.format_changed = [&tty, note](const hw::LineFormat& format) {
     std::string error;
     note(tty.SetFormat(format, error), error);

@@ -10,8 +10,9 @@
 namespace linux_pc {
 
 // The UART's format and bit rate and its break to the tty, MCR's DTR and RTS to its modem
-// lines, each character of the transmitter to write(2). A setting the tty refuses leaves its
-// reason in `refused`, for the caller to report once the register access is over.
+// lines, each character of the transmitter to write(2). A setting the tty refuses, or a
+// character it does not take, leaves its reason in `refused`, for the caller to report once
+// the register access is over.
 void BindUartToTty(hw::Uart8250& uart, host::TtyLine& tty, std::string& refused);
 // DTR and RTS as the tty had them when it was opened, as MCR bits: the UART starts from them,
 // so that a run keeps DTR as it was.
