@@ -19,6 +19,8 @@ namespace linux_test {
 
 namespace {
 
+constexpr int kPipePage = 4096;
+
 double NowS() {
   timespec ts{};
   clock_gettime(CLOCK_MONOTONIC, &ts);
@@ -32,6 +34,18 @@ ChildProcess::ChildProcess(const std::vector<std::string>& argv, const ChildSetu
   int err_pipe[2];
   if (pipe2(out_pipe, O_CLOEXEC) != 0 || pipe2(err_pipe, O_CLOEXEC) != 0)
     throw std::runtime_error("pipe");
+  if (setup.stdout_room > 0) {
+    // One page of pipe, filled but for the room: a write that does not fit waits for a reader.
+    const int capacity = fcntl(out_pipe[1], F_SETPIPE_SZ, kPipePage);
+    if (capacity != kPipePage || setup.stdout_room >= static_cast<size_t>(kPipePage))
+      throw std::runtime_error("pipe size");
+    const std::string filler(static_cast<size_t>(kPipePage) - setup.stdout_room, '#');
+    if (write(out_pipe[1], filler.data(), filler.size()) != static_cast<ssize_t>(filler.size()))
+      throw std::runtime_error("pipe filler");
+    filler_left_ = filler.size();
+    stdout_held_ = true;
+  }
+  if (setup.non_blocking) fcntl(out_pipe[1], F_SETFL, fcntl(out_pipe[1], F_GETFL) | O_NONBLOCK);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   if (setup.close_stdout) {
@@ -44,6 +58,23 @@ ChildProcess::ChildProcess(const std::vector<std::string>& argv, const ChildSetu
   }
   if (setup.close_stdin) posix_spawn_file_actions_addclose(&actions, STDIN_FILENO);
   posix_spawn_file_actions_adddup2(&actions, err_pipe[1], STDERR_FILENO);
+  // Whatever this process ignores or blocks (a harness may) is not handed on; an ignored
+  // disposition survives exec, so the signals to hand on ignored are ignored here meanwhile.
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  sigset_t defaults, none;
+  sigfillset(&defaults);
+  sigemptyset(&none);
+  std::vector<struct sigaction> saved(setup.ignored_signals.size());
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  for (size_t i = 0; i < setup.ignored_signals.size(); ++i) {
+    sigdelset(&defaults, setup.ignored_signals[i]);
+    sigaction(setup.ignored_signals[i], &ignore, &saved[i]);
+  }
+  posix_spawnattr_setsigdefault(&attributes, &defaults);
+  posix_spawnattr_setsigmask(&attributes, &none);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
   std::vector<char*> args;
   for (const auto& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
   args.push_back(nullptr);
@@ -52,7 +83,10 @@ ChildProcess::ChildProcess(const std::vector<std::string>& argv, const ChildSetu
     if (std::string_view(*entry).rfind("DT510_COM1=", 0) != 0) env.push_back(*entry);
   for (const auto& entry : setup.environment) env.push_back(const_cast<char*>(entry.c_str()));
   env.push_back(nullptr);
-  const int failed = posix_spawn(&pid_, args[0], &actions, nullptr, args.data(), env.data());
+  const int failed = posix_spawn(&pid_, args[0], &actions, &attributes, args.data(), env.data());
+  for (size_t i = 0; i < setup.ignored_signals.size(); ++i)
+    sigaction(setup.ignored_signals[i], &saved[i], nullptr);
+  posix_spawnattr_destroy(&attributes);
   posix_spawn_file_actions_destroy(&actions);
   close(out_pipe[1]);
   close(err_pipe[1]);
@@ -71,7 +105,8 @@ ChildProcess::~ChildProcess() {
 }
 
 bool ChildProcess::Pump(int timeout_ms) {
-  pollfd fds[2] = {{out_fd_, POLLIN, 0}, {err_fd_, POLLIN, 0}};
+  // A held stdout is not read: poll ignores a negative descriptor.
+  pollfd fds[2] = {{stdout_held_ ? -1 : out_fd_, POLLIN, 0}, {err_fd_, POLLIN, 0}};
   if (out_fd_ < 0 && err_fd_ < 0) return false;
   if (poll(fds, 2, timeout_ms) <= 0) return true;
   int* fd_of[2] = {&out_fd_, &err_fd_};
@@ -81,7 +116,12 @@ bool ChildProcess::Pump(int timeout_ms) {
     char buffer[4096];
     const ssize_t got = read(*fd_of[i], buffer, sizeof buffer);
     if (got > 0) {
-      text_of[i]->append(buffer, static_cast<size_t>(got));
+      size_t skip = 0;
+      if (i == 0) {
+        skip = std::min(filler_left_, static_cast<size_t>(got));
+        filler_left_ -= skip;
+      }
+      text_of[i]->append(buffer + skip, static_cast<size_t>(got) - skip);
     } else {
       close(*fd_of[i]);
       *fd_of[i] = -1;
@@ -111,8 +151,20 @@ void ChildProcess::CloseStdout() {
   out_fd_ = -1;
 }
 
+void ChildProcess::ReleaseStdout() {
+  stdout_held_ = false;
+}
+
+bool ChildProcess::Running() {
+  if (reaped_) return false;
+  siginfo_t info{};
+  // WNOWAIT: the child stays to be reaped by Wait(), with its resource use.
+  return waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+         info.si_pid == 0;
+}
+
 void ChildProcess::Signal(int number) {
-  kill(pid_, number);
+  if (!reaped_) kill(pid_, number);
 }
 
 Exit ChildProcess::Wait(double timeout_s) {
@@ -131,6 +183,8 @@ Exit ChildProcess::Wait(double timeout_s) {
     if (!Pump(20)) usleep(2000);
   }
   reaped_ = true;
+  // What a held stdout took is read now that nothing writes to it any more.
+  stdout_held_ = false;
   while (Pump(0)) {
   }
   result.exited = WIFEXITED(status);

@@ -4,6 +4,7 @@
 
 #include <sys/types.h>
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -23,10 +24,17 @@ struct ChildSetup {
   bool close_stdin = false;              // the child starts with descriptor 0 closed
   bool close_stdout = false;             // ... descriptor 1
   std::vector<std::string> environment;  // NAME=VALUE entries added to what it inherits
+  // When not 0: the stdout pipe takes only this many bytes, and a longer write then waits
+  // (or, with `non_blocking`, fails with EAGAIN) until ReleaseStdout() lets it be read.
+  size_t stdout_room = 0;
+  bool non_blocking = false;         // the pipe's write end has O_NONBLOCK
+  std::vector<int> ignored_signals;  // as nohup or a shell's background job leaves them
 };
 
 class ChildProcess {
  public:
+  // The child starts with no signal blocked and every signal at its default action but those
+  // that `setup` ignores.
   ChildProcess(const std::vector<std::string>& argv, const ChildSetup& setup = {});
   ~ChildProcess();
   ChildProcess(const ChildProcess&) = delete;
@@ -38,8 +46,13 @@ class ChildProcess {
   bool WaitForStderr(const std::string& text, double timeout_s);
   // Closes our read end of stdout: the child's next write meets a closed pipe.
   void CloseStdout();
+  // Starts reading a stdout pipe set up with `stdout_room`; what filled it is not part of Stdout().
+  void ReleaseStdout();
+  // Whether the child has not ended yet.
+  bool Running();
   void Signal(int number);
-  // Waits for the end, reading what is left on both pipes; kills the child after `timeout_s`.
+  // Waits for the end, reading what is left on both pipes (a held stdout too, once the child
+  // has ended); kills the child after `timeout_s`.
   Exit Wait(double timeout_s);
 
   const std::string& Stdout() const { return out_; }
@@ -56,6 +69,8 @@ class ChildProcess {
   std::string out_;
   std::string err_;
   bool reaped_ = false;
+  bool stdout_held_ = false;
+  size_t filler_left_ = 0;  // bytes of the filler still to be read off the pipe and dropped
 };
 
 // Waits until `path` exists; false when it has not appeared within `timeout_s`.

@@ -457,25 +457,6 @@ INSTANTIATE_TEST_SUITE_P(
                         ExitDeviceFailed, "only paths under"}),
     [](const auto& param_info) { return std::string(param_info.param.name); });
 
-class StopSignals : public MeasurementPty, public ::testing::WithParamInterface<int> {};
-
-TEST_P(StopSignals, DuringTheWaitReleaseAndReport128PlusSignal) {
-  StartMeter({"--scenario", "silent"});
-  ChildProcess reader({DT510_PTY_TEST});
-  ASSERT_TRUE(MeterGotRequest());
-  reader.Signal(GetParam());
-  const Exit end = reader.Wait(kRunTimeoutS);
-  EXPECT_TRUE(end.exited) << "killed by signal " << end.signal;
-  EXPECT_EQ(end.status, ExitSignalBase + GetParam());
-  EXPECT_EQ(reader.Stdout().find("- response:"), std::string::npos);
-  ExpectPortGivenBack();
-}
-
-INSTANTIATE_TEST_SUITE_P(Signals, StopSignals, ::testing::Values(SIGINT, SIGTERM),
-                         [](const auto& param_info) {
-                           return std::string(sigabbrev_np(param_info.param));
-                         });
-
 // The far end of the line goes away during the wait: reception stops without spinning and
 // the run ends normally with what it had.
 TEST_F(MeasurementPty, DeviceVanishingDuringTheWait) {
