@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/comport/comport.h"
+#include "core/comport/comport_internal.h"
 #include "core/seam.h"
 #include "expected_reports.h"
 #include "pc.h"
@@ -90,6 +91,22 @@ TEST(ComPortTrace, AByteDuringTheSetUpWaitsForTheHandler) {
   ASSERT_GT(lines.size(), 4u);
   EXPECT_EQ(lines[4], "- response: X" + fixtures::kWorkedExampleReply);
   EXPECT_EQ(r.interrupts_taken, 1 + fixtures::kWorkedExampleReply.size() + 2);
+}
+
+// A port index beyond the tables, or an IRQ beyond the master 8259, names nothing: no port is
+// touched, no vector changes and the port stays closed, so that the release has nothing to do.
+TEST(ComPortTrace, IndexOrIrqOutsideTheTablesLeavesTheMachineUntouched) {
+  Pc pc;
+  pc.m.bus.trace.enabled = true;
+  const auto vectors = pc.m.vectors;
+  ComOpen(0x1A, 4, 12);
+  IrqEnable(9);
+  IrqDisable(9);
+  EXPECT_FALSE(ComIsOpen);
+  ComRelease();
+  EXPECT_EQ(pc.m.bus.trace.accesses, std::vector<hw::Access>{});
+  EXPECT_EQ(pc.m.vectors, vectors);
+  EXPECT_TRUE(pc.m.interrupt_flag);
 }
 
 struct OpenCase {
