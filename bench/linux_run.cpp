@@ -1,5 +1,7 @@
-// One dt510 run against dt510-meter on a pty, repeated: median wall time above the fixed
-// 500 ms wait, CPU time (user + system) and peak RSS, as a table. Not a test.
+// One dt510 run against dt510-meter on a pty, repeated, each beside a run of a bare C master
+// doing the same wire job (bare_master.c): median wall time above the fixed 500 ms wait, CPU
+// time (user + system) and peak RSS of both, and dt510's ratio to the bare master, as a
+// table. Not a test.
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -60,18 +62,49 @@ double Median(std::vector<double> values) {
   return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
+struct Figures {
+  std::vector<double> over_wait_ms, cpu_ms, rss_kib;
+};
+
+// One run of `argv`; false when it did not end with status 0.
+bool Run(const std::vector<std::string>& argv, int null_fd, Figures& figures) {
+  const double start = NowMs();
+  const pid_t reader = Spawn(argv, null_fd);
+  usleep(450000);  // inside the 500 ms wait: the port is open and the reply has arrived
+  const double rss = PeakRssKib(reader);
+  int status = 0;
+  rusage usage{};
+  wait4(reader, &status, 0, &usage);
+  figures.over_wait_ms.push_back(NowMs() - start - 500.0);
+  figures.cpu_ms.push_back(
+      static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 +
+      static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3);
+  figures.rss_kib.push_back(rss);
+  if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return true;
+  std::fprintf(stderr, "%s failed (status %d)\n", argv[0].c_str(), status);
+  return false;
+}
+
+void Row(const char* figure, const char* unit, const std::vector<double>& dt510,
+         const std::vector<double>& bare) {
+  const double a = Median(dt510);
+  const double b = Median(bare);
+  std::printf("| %-26s | %7.2f %-3s | %7.2f %-3s | %5.2f |\n", figure, a, unit, b, unit,
+              b != 0 ? a / b : 0.0);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 4) {
-    std::fprintf(stderr, "usage: %s DT510 DT510-METER PTY-PATH [RUNS]\n", argv[0]);
+  if (argc < 5) {
+    std::fprintf(stderr, "usage: %s DT510 BARE-MASTER DT510-METER PTY-PATH [RUNS]\n", argv[0]);
     return 2;
   }
-  const int runs = argc > 4 ? std::atoi(argv[4]) : 21;
+  const int runs = argc > 5 ? std::atoi(argv[5]) : 21;
   int ready[2];
   if (pipe(ready) != 0) return 1;
   const pid_t meter =
-      Spawn({argv[2], "--pty", argv[3], "--values", "1234,-100,0,32767,-32768,200"}, ready[1]);
+      Spawn({argv[3], "--pty", argv[4], "--values", "1234,-100,0,32767,-32768,200"}, ready[1]);
   close(ready[1]);
   char line[256];
   if (read(ready[0], line, sizeof line) <= 0) {
@@ -79,32 +112,20 @@ int main(int argc, char** argv) {
     return 1;
   }
   const int null_fd = open("/dev/null", O_WRONLY | O_CLOEXEC);
-  std::vector<double> wall_ms, cpu_ms, rss_kib;
-  for (int i = 0; i < runs; ++i) {
-    const double start = NowMs();
-    const pid_t reader = Spawn({argv[1]}, null_fd);
-    usleep(450000);  // inside the 500 ms wait: the port is open and the reply has arrived
-    const double rss = PeakRssKib(reader);
-    int status = 0;
-    rusage usage{};
-    wait4(reader, &status, 0, &usage);
-    wall_ms.push_back(NowMs() - start);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-      std::fprintf(stderr, "run %d failed (status %d)\n", i, status);
-      kill(meter, SIGTERM);
-      return 1;
-    }
-    cpu_ms.push_back(static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 +
-                     static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3);
-    rss_kib.push_back(rss);
-  }
+  Figures dt510, bare;
+  bool ok = true;
+  // Taken in turns, so that both meet the same state of the machine.
+  for (int i = 0; i < runs && ok; ++i)
+    ok = Run({argv[1]}, null_fd, dt510) && Run({argv[2], argv[4]}, null_fd, bare);
   kill(meter, SIGTERM);
   waitpid(meter, nullptr, 0);
-  std::printf("dt510 against dt510-meter on a pty, %d runs (medians)\n", runs);
-  std::printf("| figure                     | value      |\n");
-  std::printf("|----------------------------|------------|\n");
-  std::printf("| wall time above the 500 ms | %6.2f ms |\n", Median(wall_ms) - 500.0);
-  std::printf("| CPU time (user + sys)      | %6.2f ms |\n", Median(cpu_ms));
-  std::printf("| peak RSS (VmHWM at 450 ms) | %6.0f KiB |\n", Median(rss_kib));
+  if (!ok) return 1;
+  std::printf("dt510 and a bare C master against dt510-meter on a pty, %d runs each (medians)\n",
+              runs);
+  std::printf("| figure                     | dt510       | bare master | ratio |\n");
+  std::printf("|----------------------------|-------------|-------------|-------|\n");
+  Row("time over the 500 ms wait", "ms", dt510.over_wait_ms, bare.over_wait_ms);
+  Row("CPU time (user + sys)", "ms", dt510.cpu_ms, bare.cpu_ms);
+  Row("peak RSS (VmHWM at 450 ms)", "KiB", dt510.rss_kib, bare.rss_kib);
   return 0;
 }

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Times one dt510 run against dt510-meter on a pty: median wall time above the 500 ms wait,
-# CPU time and peak RSS. Usage: bench/linux_run.sh [BUILD_DIR] [RUNS]
+# Times dt510 runs against dt510-meter on a pty beside runs of a bare C master doing the same
+# wire job: median time over the 500 ms wait, CPU time and peak RSS of each, and their ratio.
+# Usage: bench/linux_run.sh [BUILD_DIR] [RUNS]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build-bench}
@@ -10,5 +11,7 @@ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DDT510_TESTS=ON \
   -DCMAKE_CXX_FLAGS=-Wno-error=restrict >/dev/null
 cmake --build "$build" --target dt510-pty-test dt510-meter >/dev/null
 g++ -O2 -std=c++20 -Wall -Wextra -Werror bench/linux_run.cpp -o "$build/linux_run_bench"
-"$build/linux_run_bench" "$build/tests/linux/dt510-pty-test" \
+# Static, as dt510 is: neither pays for the dynamic loader.
+gcc -O2 -static -Wall -Wextra -Werror bench/bare_master.c -o "$build/bare_master"
+"$build/linux_run_bench" "$build/tests/linux/dt510-pty-test" "$build/bare_master" \
   "$build/src/tools/dt510-meter/dt510-meter" "$build/tests/linux/com1" "$runs"
