@@ -9,10 +9,12 @@ endfunction()
 # dt510_host_program(TARGET): a program of a hosted platform, linked statically where it can
 # be, since a static program starts without the dynamic loader and shares no pages it does not
 # use. The sanitizers need their shared run-times and valgrind's memcheck can replace malloc
-# only in a dynamic program, so sanitizer and Debug builds stay dynamic.
+# only in a dynamic program, so sanitizer and Debug builds stay dynamic. The static link leaves
+# out the sections of the C and C++ libraries that nothing refers to: a static program's pages
+# are touched in runs around every fault, so less text is a smaller resident set.
 function(dt510_host_program target)
   if(DT510_STATIC AND NOT DT510_SANITIZE AND NOT CMAKE_BUILD_TYPE STREQUAL "Debug")
-    target_link_options(${target} PRIVATE -static)
+    target_link_options(${target} PRIVATE -static -Wl,--gc-sections)
   endif()
 endfunction()
 
