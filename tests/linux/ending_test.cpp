@@ -143,17 +143,27 @@ INSTANTIATE_TEST_SUITE_P(Signals, EndingSignalRun, ::testing::ValuesIn(SignalCas
 // Job control stops and resumes the run like any program's; the reply that arrived while it
 // was stopped is in the report.
 TEST_F(PtyRun, StoppedAndContinuedDuringTheWaitGivesTheExactReport) {
-  StartMeter({"--values", kWorkedExampleValues});
-  ChildProcess reader({DT510_PTY_TEST});
-  ASSERT_TRUE(MeterGotRequest());
-  reader.Signal(SIGTSTP);
-  ASSERT_TRUE(StoppedWithin(reader.Pid(), kStartTimeoutS));
-  usleep(kPastTheWaitUs);
-  reader.Signal(SIGCONT);
-  const Exit end = reader.Wait(kRunTimeoutS);
-  EXPECT_TRUE(end.exited);
-  EXPECT_EQ(end.status, ExitOk);
-  EXPECT_EQ(reader.Stdout(), fixtures::kWorkedExampleReport);
+  // On a loaded host this process may see the request only after the run's wait is over; such
+  // a run proves nothing and is made again.
+  constexpr int kAttempts = 3;
+  for (int attempt = 0; attempt < kAttempts; ++attempt) {
+    StartMeter({"--values", kWorkedExampleValues});
+    ChildProcess reader({DT510_PTY_TEST});
+    ASSERT_TRUE(MeterGotRequest());
+    reader.Signal(SIGTSTP);
+    if (!StoppedWithin(reader.Pid(), kStartTimeoutS)) {
+      ASSERT_FALSE(reader.Running()) << "the run did not stop";
+      continue;
+    }
+    usleep(kPastTheWaitUs);
+    reader.Signal(SIGCONT);
+    const Exit end = reader.Wait(kRunTimeoutS);
+    EXPECT_TRUE(end.exited);
+    EXPECT_EQ(end.status, ExitOk);
+    EXPECT_EQ(reader.Stdout(), fixtures::kWorkedExampleReport);
+    return;
+  }
+  FAIL() << "each run was over before it could be stopped";
 }
 
 // A signal that was ignored when the run started (nohup, a shell's background job) stays

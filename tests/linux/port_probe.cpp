@@ -68,8 +68,9 @@ bool StoppedWithin(pid_t pid, double timeout_s) {
     std::getline(stat, line);
     // "pid (comm) S ...": the state follows the command's closing parenthesis.
     const size_t close = line.rfind(')');
-    if (close != std::string::npos && close + 2 < line.size() && line[close + 2] == 'T')
-      return true;
+    if (close == std::string::npos || close + 2 >= line.size()) return false;  // gone
+    if (line[close + 2] == 'T') return true;
+    if (line[close + 2] == 'Z') return false;  // ended before it could be stopped
     usleep(kPollUs);
   }
   return false;

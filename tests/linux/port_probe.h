@@ -16,7 +16,7 @@ std::string PortObstacle(const std::string& path);
 bool HoldsOpenWithin(pid_t pid, const std::string& path, double timeout_s);
 
 // Waits until process `pid` is stopped (SIGTSTP, SIGSTOP); false when it is not within
-// `timeout_s`.
+// `timeout_s`, or has ended.
 bool StoppedWithin(pid_t pid, double timeout_s);
 
 }  // namespace linux_test
