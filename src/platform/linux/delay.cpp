@@ -32,12 +32,11 @@ void Delay(uint16_t ms) {
   }
   // A timer at an absolute deadline fires on time; a poll timeout would be given the kernel's
   // timer slack, 0.1 % of the wait. Without a timer, the poll's own timeout serves.
-  const int timer = timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC | TFD_NONBLOCK);
+  int timer = timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC | TFD_NONBLOCK);
   const itimerspec at = {{0, 0}, deadline};
-  const bool timed = timer >= 0 && timerfd_settime(timer, TFD_TIMER_ABSTIME, &at, nullptr) == 0;
+  bool timed = timer >= 0 && timerfd_settime(timer, TFD_TIMER_ABSTIME, &at, nullptr) == 0;
   linux_pc::GatherWhileWaiting();
   for (;;) {
-    linux_pc::EndOnPendingSignal();
     timespec now{};
     clock_gettime(CLOCK_MONOTONIC, &now);
     if (!Before(now, deadline)) break;
@@ -48,6 +47,13 @@ void Delay(uint16_t ms) {
     }
     pollfd fds[2] = {{linux_pc::WakeFd(), POLLIN, 0}, {timed ? timer : -1, POLLIN, 0}};
     ppoll(fds, 2, timed ? nullptr : &left, nullptr);
+    if (fds[0].revents != 0) {
+      // A signal ends the run from here: the timer goes first, so that nothing is left open.
+      if (timer >= 0) close(timer);
+      timer = -1;
+      timed = false;
+      linux_pc::EndOnPendingSignal();
+    }
   }
   if (timer >= 0) close(timer);
   linux_pc::TakeWhatArrived();
