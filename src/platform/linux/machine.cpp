@@ -1,19 +1,14 @@
-// Port I/O, the interrupt flag and the vector services of the software PC: the PC board of
-// src/hw, with each UART's line bound to its host tty.
+// The Linux host of the software PC: each of the board's serial ports on the host tty wired
+// to it, signals as the stops, _exit as the end.
 #include "platform/linux/machine.h"
 
 #include <unistd.h>
 
 #include <array>
-#include <cstdio>
-#include <optional>
 #include <string>
-#include <utility>
 
-#include "core/seam.h"
 #include "host/tty_line.h"
-#include "hw/pc_board.h"
-#include "pc/serial_reg.h"
+#include "platform/hosted/hosted_pc.h"
 #include "platform/linux/com_devices.h"
 #include "platform/linux/reception.h"
 #include "platform/linux/signals.h"
@@ -23,189 +18,39 @@ namespace linux_pc {
 
 namespace {
 
-constexpr uint16_t kUartPortMask = 0xFFF8;  // a UART decodes eight ports from its base
+std::array<host::TtyLine, 4> ttys;
 
-std::mutex machine_lock;
-std::condition_variable machine_changed;
-thread_local bool in_interrupt = false;
-
-struct Port {
-  host::TtyLine tty;
-  bool claimed = false;  // the tty was opened, or its failure reported
-  std::string refused;   // a setting the tty did not take, from the latest access
-};
-
-// The board's UARTs are untimed: the host takes each character at once.
-struct Machine : hw::PcBoard {
-  Machine() : hw::PcBoard(false) {
-    for (size_t i = 0; i < ports.size(); ++i) {
-      BindUartToTty(uarts[i], ports[i].tty, ports[i].refused);
-      // Reading RBR frees the receiver: the reception thread may hand over the next byte.
-      uarts[i].hooks.rbr_read = [] { machine_changed.notify_all(); };
-    }
-  }
-
-  std::array<Port, hw::kPcSerialPorts.size()> ports;
-  bool in_handler = false;
-};
-
-std::optional<Machine> machine;
-
-int UartAt(uint16_t port) {
-  for (size_t i = 0; i < hw::kPcSerialPorts.size(); ++i)
-    if (hw::kPcSerialPorts[i].base == (port & kUartPortMask)) return static_cast<int>(i);
-  return -1;
+void Bind(int index, hw::Uart8250& uart, std::string& refused) {
+  BindUartToTty(uart, ttys[static_cast<size_t>(index)], refused);
 }
 
-[[noreturn]] void DeviceFailed(int index, const std::string& reason) {
-  std::fprintf(stderr, "dt510: COM%d (%s): %s\n", index + 1, ComDevicePath(index), reason.c_str());
-  EndProgram(ExitDeviceFailed);
+bool Open(int index, std::string& error) {
+  host::TtyLine& tty = ttys[static_cast<size_t>(index)];
+  return tty.Open(ComDevicePath(index), error) && StartReception(index, tty, error);
 }
 
-// The main flow's side of every platform call: a pending stop signal ends the run here, and
-// nothing of the main flow runs while an interrupt handler does, as on one CPU.
-std::unique_lock<std::mutex> EnterMainFlow() {
-  if (!in_interrupt) EndOnPendingSignal();
-  std::unique_lock<std::mutex> lock(machine_lock);
-  if (!in_interrupt) machine_changed.wait(lock, [] { return !machine->in_handler; });
-  return lock;
+uint8_t ModemControl(int index) {
+  return ModemControlAtOpen(ttys[static_cast<size_t>(index)]);
 }
 
-// The host tty is opened at the first access to its UART; a failure ends the run there,
-// before anything has been sent. Returns the UART's index, or -1 for a port of no UART.
-int ClaimUart(uint16_t port_address, std::unique_lock<std::mutex>& lock) {
-  const int index = UartAt(port_address);
-  if (index < 0) return index;
-  Port& port = machine->ports[static_cast<size_t>(index)];
-  if (port.claimed) return index;
-  port.claimed = true;
-  std::string error;
-  if (!port.tty.Open(ComDevicePath(index), error) || !StartReception(index, port.tty, error)) {
-    lock.unlock();
-    DeviceFailed(index, error);
-  }
-  // The UART's DTR and RTS start as the host line has them, not dropped.
-  machine->uarts[static_cast<size_t>(index)].Write(UART_MCR, ModemControlAtOpen(port.tty));
-  return index;
+std::string DeviceName(int index) {
+  return ComDevicePath(index);
 }
 
-// After a register access: a setting the tty refused, or a character it did not take, ends
-// the run; a signal that arrived meanwhile (and cut a wait for the device short) ends it first.
-void CheckApplied(int index, std::unique_lock<std::mutex>& lock) {
-  if (index < 0) return;
-  std::string& refused = machine->ports[static_cast<size_t>(index)].refused;
-  if (refused.empty()) return;
-  const std::string reason = std::move(refused);
-  refused.clear();
-  lock.unlock();
-  EndOnPendingSignal();
-  DeviceFailed(index, reason);
+[[noreturn]] void Exit(uint8_t status) {
+  StopReception();
+  for (host::TtyLine& tty : ttys) tty.Close();
+  _exit(status);
 }
+
+constexpr hosted_pc::Host kLinuxHost = {Bind, Open, ModemControl, DeviceName, EndOnPendingSignal,
+                                        Exit};
 
 }  // namespace
 
-std::mutex& MachineLock() {
-  return machine_lock;
-}
-std::condition_variable& MachineChanged() {
-  return machine_changed;
-}
-
-bool ReceiverFull(int uart) {
-  return !machine->uarts[static_cast<size_t>(uart)].CanReceive();
-}
-
-void LineReceived(int uart, uint8_t byte) {
-  // The host checks no parity and marks no errors: every byte arrives clean.
-  machine->uarts[static_cast<size_t>(uart)].Receive(byte, 0);
-}
-
-void ServeInterrupts(int uart, std::unique_lock<std::mutex>& lock, const bool& stop) {
-  Machine& m = *machine;
-  for (;;) {
-    machine_changed.wait(
-        lock, [&] { return stop || !ReceiverFull(uart) || (m.InterruptDue() && !m.in_handler); });
-    if (stop || !ReceiverFull(uart)) return;
-    // Interrupt acknowledge: the CPU clears IF and enters the handler of the 8259's vector;
-    // its IRET sets IF again. The program's handler runs as the main flow's code does,
-    // without the lock; nothing of the main flow runs meanwhile.
-    const uint8_t vector = m.Acknowledge();
-    m.in_handler = true;
-    if (m.ProgramOwns(vector)) {
-      lock.unlock();
-      in_interrupt = true;
-      ComReceiveHandler();
-      in_interrupt = false;
-      lock.lock();
-    } else {
-      m.BiosInterrupt(vector);
-    }
-    m.in_handler = false;
-    m.InterruptReturn();
-    machine_changed.notify_all();
-  }
-}
-
 void MachineStartup() {
   InstallSignals();
-  std::lock_guard<std::mutex> guard(machine_lock);
-  machine.emplace();
+  hosted_pc::MachineStartup(kLinuxHost);
 }
 
 }  // namespace linux_pc
-
-using namespace linux_pc;
-
-uint8_t PortIn(uint16_t port) {
-  auto lock = EnterMainFlow();
-  ClaimUart(port, lock);
-  const uint8_t value = machine->bus.In(port);
-  // A read can end an interrupt request (RBR, IIR, LSR): the reception thread looks again.
-  machine_changed.notify_all();
-  return value;
-}
-
-void PortOut(uint16_t port, uint8_t value) {
-  auto lock = EnterMainFlow();
-  const int index = ClaimUart(port, lock);
-  machine->bus.Out(port, value);
-  CheckApplied(index, lock);
-  machine_changed.notify_all();
-}
-
-void PortOutWord(uint16_t port, uint16_t value) {
-  PortOut(port, static_cast<uint8_t>(value & 0xFF));
-  PortOut(static_cast<uint16_t>(port + 1), static_cast<uint8_t>(value >> 8));
-}
-
-void DisableInterrupts() {
-  auto lock = EnterMainFlow();
-  machine->interrupt_flag = false;
-}
-
-void EnableInterrupts() {
-  auto lock = EnterMainFlow();
-  machine->interrupt_flag = true;
-  machine_changed.notify_all();
-}
-
-IntVector GetIntVector(uint8_t vector) {
-  auto lock = EnterMainFlow();
-  return machine->vectors[vector];
-}
-
-void SetIntVector(uint8_t vector, IntVector handler) {
-  auto lock = EnterMainFlow();
-  machine->vectors[vector] = handler;
-  machine_changed.notify_all();
-}
-
-IntVector ReceiveHandlerVector() {
-  return hw::PcBoard::kReceiveEntry;
-}
-
-void EndProcess(uint8_t status) {
-  StopReception();
-  for (Port& port : machine->ports) port.tty.Close();
-  _exit(status);
-}
