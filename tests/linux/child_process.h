@@ -29,6 +29,10 @@ struct ChildSetup {
   size_t stdout_room = 0;
   bool non_blocking = false;         // the pipe's write end has O_NONBLOCK
   std::vector<int> ignored_signals;  // as nohup or a shell's background job leaves them
+  // The child leads a process group of its own, whose parent (this process) is in another
+  // group of the same session: the group is not orphaned, so the kernel delivers job control
+  // stops to it even when this process runs in an orphaned group (started by a daemon).
+  bool own_process_group = false;
 };
 
 class ChildProcess {

@@ -148,7 +148,9 @@ TEST_F(PtyRun, StoppedAndContinuedDuringTheWaitGivesTheExactReport) {
   constexpr int kAttempts = 3;
   for (int attempt = 0; attempt < kAttempts; ++attempt) {
     StartMeter({"--values", kWorkedExampleValues});
-    ChildProcess reader({DT510_PTY_TEST});
+    ChildSetup job;
+    job.own_process_group = true;
+    ChildProcess reader({DT510_PTY_TEST}, job);
     ASSERT_TRUE(MeterGotRequest());
     reader.Signal(SIGTSTP);
     if (!StoppedWithin(reader.Pid(), kStartTimeoutS)) {
