@@ -1,5 +1,7 @@
 #include "hw/wire.h"
 
+#include <bit>
+
 #include "pc/serial_reg.h"
 
 namespace hw {
@@ -25,9 +27,13 @@ void Wire::Send(uint8_t byte, const LineFormat& format, uint64_t start_us) {
   if (format.parity != Parity::kNone && ParityBit(format, data)) {
     levels = static_cast<uint16_t>(levels | (1u << (1 + format.data_bits)));
   }
+  const uint8_t slots = format.FrameSlots();
+  // Before every start bit the line is mark: idle, or the previous character's stop bit.
+  const unsigned mark_before = (levels << 1) | 1u;
+  const auto falls = static_cast<uint16_t>(mark_before & ~levels & ((1u << slots) - 1u));
   const uint64_t start = start_us * kUnitsPerUs;
   chars_.push_back(
-      {start, format.BitUnits(), start + format.CharUnits(), levels, format.FrameSlots()});
+      {start, format.BitUnits(), start + format.CharUnits(), format, levels, falls, slots});
 }
 
 bool Wire::LevelAt(uint64_t t) const {
@@ -42,19 +48,21 @@ bool Wire::LevelAt(uint64_t t) const {
   return true;
 }
 
-std::optional<uint64_t> Wire::FallingEdge(uint64_t from, bool mark_at_from) const {
+std::optional<Wire::Fall> Wire::FallingEdge(uint64_t from, bool mark_at_from) const {
   for (size_t i = head_; i < chars_.size(); ++i) {
     const Char& c = chars_[i];
     if (c.end <= from) continue;
-    // Before every start bit the line is mark: idle, or the previous character's stop bit.
-    bool previous = true;
-    for (unsigned j = 0; j < c.slots; ++j) {
-      const bool level = Slot(c.levels, j);
-      if (previous && !level) {
-        const uint64_t edge = c.start + j * c.bit;
-        if (edge > from || (edge == from && mark_at_from)) return edge;
-      }
-      previous = level;
+    unsigned first = 0;  // the first slot whose edge can count
+    if (from >= c.start) {
+      const uint64_t into = from - c.start;
+      if (into >= c.bit * c.slots) continue;  // in the stop bits
+      first = static_cast<unsigned>(into / c.bit);
+      if (into % c.bit != 0 || !mark_at_from) ++first;
+    }
+    const unsigned edges = c.falls >> first;
+    if (edges != 0) {
+      const auto slot = first + static_cast<unsigned>(std::countr_zero(edges));
+      return Fall{c.start + slot * c.bit, i};
     }
   }
   return std::nullopt;
@@ -76,10 +84,10 @@ void Wire::Clear() {
 }
 
 uint64_t LineReceiver::NextUs(const Wire& wire, const LineFormat& format) const {
-  const std::optional<uint64_t> edge = wire.FallingEdge(from_units_, mark_at_from_);
+  const std::optional<Wire::Fall> edge = wire.FallingEdge(from_units_, mark_at_from_);
   if (!edge) return kNever;
   const uint64_t bit = format.BitUnits();
-  return CeilUs(*edge + bit / 2 + bit * format.FrameSlots());
+  return CeilUs(edge->units + bit / 2 + bit * format.FrameSlots());
 }
 
 std::optional<Received> LineReceiver::Take(Wire& wire, const LineFormat& format,
@@ -87,35 +95,41 @@ std::optional<Received> LineReceiver::Take(Wire& wire, const LineFormat& format,
   const uint64_t until = until_us * kUnitsPerUs;
   const uint64_t bit = format.BitUnits();
   for (;;) {
-    const std::optional<uint64_t> edge = wire.FallingEdge(from_units_, mark_at_from_);
+    const std::optional<Wire::Fall> edge = wire.FallingEdge(from_units_, mark_at_from_);
     if (!edge) return std::nullopt;
-    const uint64_t middle = *edge + bit / 2;
+    const uint64_t middle = edge->units + bit / 2;
     const uint64_t stop_sample = middle + bit * format.FrameSlots();
     if (stop_sample > until) return std::nullopt;
-    if (wire.LevelAt(middle)) {
-      // A glitch, not a start bit: hunt again from here.
-      from_units_ = middle;
-      mark_at_from_ = true;
-      continue;
-    }
     uint8_t data = 0;
-    bool all_space = true;
-    for (unsigned k = 0; k < format.data_bits; ++k) {
-      if (wire.LevelAt(middle + bit * (1 + k))) {
-        data = static_cast<uint8_t>(data | (1u << k));
-        all_space = false;
-      }
-    }
     uint8_t errors = 0;
-    if (format.parity != Parity::kNone) {
-      const bool parity = wire.LevelAt(middle + bit * (1u + format.data_bits));
-      if (parity) all_space = false;
-      if (parity != ParityBit(format, data)) errors |= UART_LSR_PE;
+    bool stop = true;
+    const Wire::Char& c = wire.chars_[edge->index];
+    if (!bit_by_bit_ && edge->units == c.start && c.format == format) {
+      data = static_cast<uint8_t>((c.levels >> 1) & ((1u << format.data_bits) - 1u));
+    } else {
+      if (wire.LevelAt(middle)) {
+        // A glitch, not a start bit: hunt again from here.
+        from_units_ = middle;
+        mark_at_from_ = true;
+        continue;
+      }
+      bool all_space = true;
+      for (unsigned k = 0; k < format.data_bits; ++k) {
+        if (wire.LevelAt(middle + bit * (1 + k))) {
+          data = static_cast<uint8_t>(data | (1u << k));
+          all_space = false;
+        }
+      }
+      if (format.parity != Parity::kNone) {
+        const bool parity = wire.LevelAt(middle + bit * (1u + format.data_bits));
+        if (parity) all_space = false;
+        if (parity != ParityBit(format, data)) errors |= UART_LSR_PE;
+      }
+      stop = wire.LevelAt(stop_sample);
+      if (!stop) errors |= UART_LSR_FE;
+      // Space for a whole character, stop bit included, is a break.
+      if (all_space && !stop) errors |= UART_LSR_BI;
     }
-    const bool stop = wire.LevelAt(stop_sample);
-    if (!stop) errors |= UART_LSR_FE;
-    // Space for a whole character, stop bit included, is a break.
-    if (all_space && !stop) errors |= UART_LSR_BI;
     from_units_ = stop_sample;
     mark_at_from_ = stop;
     wire.Forget(stop_sample);

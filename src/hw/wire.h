@@ -3,6 +3,7 @@
 // them with its own format and rate.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -17,23 +18,32 @@ class Wire {
   // A character whose start bit begins at `start_us`. Characters go on in time order and do
   // not overlap, as one transmitter sends them.
   void Send(uint8_t byte, const LineFormat& format, uint64_t start_us);
-  // The line level at wire time `t_units`: true is mark.
-  bool LevelAt(uint64_t t_units) const;
-  // First mark-to-space edge at or after `from_units`; an edge exactly at `from_units` counts
-  // only when the line was mark there.
-  std::optional<uint64_t> FallingEdge(uint64_t from_units, bool mark_at_from) const;
   // Forgets characters that end at or before `t_units`.
   void Forget(uint64_t t_units);
   void Clear();
 
  private:
+  friend class LineReceiver;
+
   struct Char {
     uint64_t start;
     uint64_t bit;
     uint64_t end;
+    LineFormat format;
     uint16_t levels;  // bit j: level of slot j (start, data, parity); stop bits are mark
+    uint16_t falls;   // bit j: the line falls from mark to space where slot j begins
     uint8_t slots;
   };
+  struct Fall {
+    uint64_t units;
+    size_t index;  // the character that begins a slot there
+  };
+  // The line level at wire time `t`: true is mark.
+  bool LevelAt(uint64_t t) const;
+  // First mark-to-space edge at or after `from`; an edge exactly at `from` counts only when
+  // the line was mark there.
+  std::optional<Fall> FallingEdge(uint64_t from, bool mark_at_from) const;
+
   std::vector<Char> chars_;
   size_t head_ = 0;
 };
@@ -47,8 +57,14 @@ struct Received {
 
 // A UART receiver: it waits for a falling edge, checks the start bit in its middle and then
 // samples every bit in its middle, timed from that edge at its own bit rate.
+//
+// A character that starts at the edge and was sent in the receiver's own format is taken
+// whole: every sample falls in its own slot, so the receiver reads its data without errors.
+// Sampling bit by bit gives the same receptions; `bit_by_bit` does so for every character.
 class LineReceiver {
  public:
+  explicit LineReceiver(bool bit_by_bit = false) : bit_by_bit_(bit_by_bit) {}
+
   // Time of the next decision (a character complete, or a false start) among what the wire
   // holds now; kNever when the line is idle.
   uint64_t NextUs(const Wire& wire, const LineFormat& format) const;
@@ -57,6 +73,7 @@ class LineReceiver {
   std::optional<Received> Take(Wire& wire, const LineFormat& format, uint64_t until_us);
 
  private:
+  bool bit_by_bit_;
   uint64_t from_units_ = 0;  // hunting for a start bit from here
   bool mark_at_from_ = true;
 };

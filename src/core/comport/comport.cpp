@@ -105,5 +105,5 @@ void ComStartup() {
   RxHead.store(0);
   RxTail.store(0);
   RxGotByte = 0;
-  for (uint16_t i = 0; i < RxBufferSize; ++i) RxBuffer[i].store(0, std::memory_order_relaxed);
+  // The slots keep what they hold: a slot is read only after the handler has written it.
 }

@@ -11,14 +11,17 @@ namespace sim {
 // time transmitters go first, so that a receiver finds every character that has started.
 void Machine::RunDue() {
   if (!arrivals_sorted_) SortArrivals();
+  // Only the program's port writes change a format, and none happen in here.
+  const hw::LineFormat far_format = far_end_format();
+  const hw::LineFormat com1_format = uarts[hw::kCom1].Format();
   for (;;) {
     uint64_t uart_t = hw::kNever;
     for (const hw::Uart8250& uart : uarts) uart_t = std::min(uart_t, uart.NextEventUs());
     const uint64_t meter_t = meter_ && meter_->HasOutput()
                                  ? std::max({meter_->NextOutputTime(), meter_free_us_, events_us_})
                                  : hw::kNever;
-    const uint64_t far_t = far_end_receiver_.NextUs(to_far_end_, far_end_format());
-    const uint64_t com1_t = com1_receiver_.NextUs(from_far_end_, uarts[hw::kCom1].Format());
+    const uint64_t far_t = far_end_receiver_.NextUs(to_far_end_, far_format);
+    const uint64_t com1_t = com1_receiver_.NextUs(from_far_end_, com1_format);
     const uint64_t arrival_t =
         next_arrival_ < arrivals_.size() ? arrivals_[next_arrival_].t_us : hw::kNever;
     const uint64_t t = std::min({uart_t, meter_t, far_t, com1_t, arrival_t});
@@ -33,12 +36,12 @@ void Machine::RunDue() {
       from_far_end_.Send(meter_->PopOutput(), meter_format_, t);
       meter_free_us_ = t + meter_format_.CharUs();
     } else if (far_t == t) {
-      while (auto c = far_end_receiver_.Take(to_far_end_, far_end_format(), t)) {
+      while (auto c = far_end_receiver_.Take(to_far_end_, far_format, t)) {
         far_end_received_ += static_cast<char>(c->byte);
         if (meter_) meter_->Receive(c->byte, c->errors != 0, c->end_us);
       }
     } else if (com1_t == t) {
-      while (auto c = com1_receiver_.Take(from_far_end_, uarts[hw::kCom1].Format(), t)) {
+      while (auto c = com1_receiver_.Take(from_far_end_, com1_format, t)) {
         uarts[hw::kCom1].Receive(c->byte, c->errors);
       }
     } else {
