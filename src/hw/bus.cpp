@@ -18,17 +18,16 @@ void Bus::AttachUart(uint16_t base, Uart8250& uart, uint8_t irq) {
   decode_.at(base >> 3) = static_cast<uint8_t>(uart_count_);
   uart.hooks.irq_changed = [this, &slot](bool level) {
     slot.level = level;
-    IrqChanged();
+    IrqChanged(slot.irq);
   };
 }
 
 // UARTs that share an IRQ drive it together.
-void Bus::IrqChanged() {
-  uint8_t lines = 0;
-  for (size_t i = 0; i < uart_count_; ++i) {
-    if (uarts_[i].level) lines = static_cast<uint8_t>(lines | (1u << uarts_[i].irq));
-  }
-  for (uint8_t irq = 0; irq < 8; ++irq) pic_.SetLine(irq, ((lines >> irq) & 1) != 0);
+void Bus::IrqChanged(uint8_t irq) {
+  bool level = false;
+  for (size_t i = 0; i < uart_count_; ++i)
+    level = level || (uarts_[i].irq == irq && uarts_[i].level);
+  pic_.SetLine(irq, level);
 }
 
 void Bus::Record(bool write, uint16_t port, uint8_t value, const char* reg) {

@@ -95,7 +95,7 @@ class Bus {
     if (clock_.now_us >= due_us && run_due) run_due();
   }
   void Record(bool write, uint16_t port, uint8_t value, const char* reg);
-  void IrqChanged();
+  void IrqChanged(uint8_t irq);
 
   Clock& clock_;
   Pic8259& pic_;

@@ -32,18 +32,16 @@ void Wire::Send(uint8_t byte, const LineFormat& format, uint64_t start_us) {
   const unsigned mark_before = (levels << 1) | 1u;
   const auto falls = static_cast<uint16_t>(mark_before & ~levels & ((1u << slots) - 1u));
   const uint64_t start = start_us * kUnitsPerUs;
-  chars_.push_back(
-      {start, format.BitUnits(), start + format.CharUnits(), format, levels, falls, slots});
+  const uint64_t bit = format.BitUnits();
+  chars_.push_back({start, bit, start + bit * slots, format, levels, falls, slots});
+  ++changes_;
 }
 
 bool Wire::LevelAt(uint64_t t) const {
   for (size_t i = head_; i < chars_.size(); ++i) {
     const Char& c = chars_[i];
     if (t < c.start) return true;
-    if (t < c.end) {
-      const uint64_t slot = (t - c.start) / c.bit;
-      return slot >= c.slots || Slot(c.levels, static_cast<unsigned>(slot));
-    }
+    if (t < c.marks_from) return Slot(c.levels, static_cast<unsigned>((t - c.start) / c.bit));
   }
   return true;
 }
@@ -51,11 +49,10 @@ bool Wire::LevelAt(uint64_t t) const {
 std::optional<Wire::Fall> Wire::FallingEdge(uint64_t from, bool mark_at_from) const {
   for (size_t i = head_; i < chars_.size(); ++i) {
     const Char& c = chars_[i];
-    if (c.end <= from) continue;
+    if (c.marks_from <= from) continue;
     unsigned first = 0;  // the first slot whose edge can count
     if (from >= c.start) {
       const uint64_t into = from - c.start;
-      if (into >= c.bit * c.slots) continue;  // in the stop bits
       first = static_cast<unsigned>(into / c.bit);
       if (into % c.bit != 0 || !mark_at_from) ++first;
     }
@@ -69,7 +66,10 @@ std::optional<Wire::Fall> Wire::FallingEdge(uint64_t from, bool mark_at_from) co
 }
 
 void Wire::Forget(uint64_t t) {
-  while (head_ < chars_.size() && chars_[head_].end <= t) ++head_;
+  const size_t head = head_;
+  while (head_ < chars_.size() && chars_[head_].marks_from <= t) ++head_;
+  if (head_ == head) return;
+  ++changes_;
   if (head_ == chars_.size()) {
     Clear();
   } else if (head_ >= kCompactAfter) {
@@ -81,19 +81,25 @@ void Wire::Forget(uint64_t t) {
 void Wire::Clear() {
   chars_.clear();
   head_ = 0;
+  ++changes_;
 }
 
-uint64_t LineReceiver::NextUs(const Wire& wire, const LineFormat& format) const {
+uint64_t LineReceiver::NextEdgeUs(const Wire& wire, const LineFormat& format) {
+  if (next_.wire == &wire && next_.wire_changes == wire.changes_ && next_.format == format) {
+    return next_.us;
+  }
   const std::optional<Wire::Fall> edge = wire.FallingEdge(from_units_, mark_at_from_);
-  if (!edge) return kNever;
   const uint64_t bit = format.BitUnits();
-  return CeilUs(edge->units + bit / 2 + bit * format.FrameSlots());
+  next_ = {&wire, wire.changes_, format,
+           edge ? CeilUs(edge->units + bit / 2 + bit * format.FrameSlots()) : kNever};
+  return next_.us;
 }
 
 std::optional<Received> LineReceiver::Take(Wire& wire, const LineFormat& format,
                                            uint64_t until_us) {
   const uint64_t until = until_us * kUnitsPerUs;
   const uint64_t bit = format.BitUnits();
+  next_.wire = nullptr;
   for (;;) {
     const std::optional<Wire::Fall> edge = wire.FallingEdge(from_units_, mark_at_from_);
     if (!edge) return std::nullopt;

@@ -18,7 +18,8 @@ class Wire {
   // A character whose start bit begins at `start_us`. Characters go on in time order and do
   // not overlap, as one transmitter sends them.
   void Send(uint8_t byte, const LineFormat& format, uint64_t start_us);
-  // Forgets characters that end at or before `t_units`.
+  // Forgets what lies before `t_units`: every character whose start, data and parity bits are
+  // over by then (its stop bits hold the line at mark, as an idle line does).
   void Forget(uint64_t t_units);
   void Clear();
 
@@ -28,7 +29,7 @@ class Wire {
   struct Char {
     uint64_t start;
     uint64_t bit;
-    uint64_t end;
+    uint64_t marks_from;  // the start of the stop bits: mark from here on
     LineFormat format;
     uint16_t levels;  // bit j: level of slot j (start, data, parity); stop bits are mark
     uint16_t falls;   // bit j: the line falls from mark to space where slot j begins
@@ -46,6 +47,7 @@ class Wire {
 
   std::vector<Char> chars_;
   size_t head_ = 0;
+  uint64_t changes_ = 0;  // counts every change of what the wire holds
 };
 
 struct Received {
@@ -67,15 +69,28 @@ class LineReceiver {
 
   // Time of the next decision (a character complete, or a false start) among what the wire
   // holds now; kNever when the line is idle.
-  uint64_t NextUs(const Wire& wire, const LineFormat& format) const;
+  uint64_t NextUs(const Wire& wire, const LineFormat& format) {
+    return wire.head_ == wire.chars_.size() ? kNever : NextEdgeUs(wire, format);
+  }
   // The next character whose stop bit is sampled by `until_us`. The wire must already hold
   // every character that starts by then.
   std::optional<Received> Take(Wire& wire, const LineFormat& format, uint64_t until_us);
 
  private:
+  // NextUs's latest answer, good while the wire, the format and the hunt stay as they were.
+  struct Answer {
+    const Wire* wire = nullptr;
+    uint64_t wire_changes = 0;
+    LineFormat format;
+    uint64_t us = kNever;
+  };
+
+  uint64_t NextEdgeUs(const Wire& wire, const LineFormat& format);
+
   bool bit_by_bit_;
   uint64_t from_units_ = 0;  // hunting for a start bit from here
   bool mark_at_from_ = true;
+  Answer next_;
 };
 
 }  // namespace hw

@@ -26,14 +26,15 @@ void Machine::ConnectMeter(const meter::Settings& settings) {
 }
 
 hw::LineFormat Machine::far_end_format() const {
-  return meter_ ? meter_format_ : hw::LineFormat::FromRate(9600, 7, 'E', 1);
+  static const hw::LineFormat kListening = hw::LineFormat::FromRate(9600, 7, 'E', 1);
+  return meter_ ? meter_format_ : kListening;
 }
 
 // Arrivals may be given in any order; they are put in time order once, when the machine next
 // looks at them. Arrivals at the same time keep the order they were given in.
 void Machine::Arrive(const Arrival& arrival) {
+  if (!arrivals_.empty() && arrival.t_us < arrivals_.back().t_us) arrivals_sorted_ = false;
   arrivals_.push_back(arrival);
-  arrivals_sorted_ = false;
   bus.due_us = 0;
 }
 
