@@ -11,14 +11,25 @@ namespace {
 // and longer floods only slow the search.
 constexpr size_t kMaxFuzzArrivals = 9000;
 
-}  // namespace
+// One segment as it reaches the line: `total` arrivals from `start`, `spacing` apart, the
+// characters repeated in turn.
+struct Segment {
+  uint64_t start;
+  uint64_t spacing;
+  const uint8_t* chars;
+  size_t count;
+  size_t total;
+  uint8_t errors;
+};
 
-std::vector<sim::Arrival> DecodeInput(const uint8_t* data, size_t size) {
+// The segments of an input, the last one cut where the arrivals reach kMaxFuzzArrivals.
+std::vector<Segment> Segments(const uint8_t* data, size_t size) {
   const soak::Timeline& when = soak::SilentTimeline();
-  std::vector<sim::Arrival> out;
+  std::vector<Segment> segments;
   uint64_t previous_end = when.open_us;
+  size_t arrivals = 0;
   size_t at = 0;
-  while (at + 5 <= size && out.size() < kMaxFuzzArrivals) {
+  while (at + 5 <= size && arrivals < kMaxFuzzArrivals) {
     const uint8_t anchor = data[at];
     const auto offset = static_cast<uint16_t>(data[at + 1] | data[at + 2] << 8);
     const uint8_t spacing_code = data[at + 3];
@@ -52,12 +63,27 @@ std::vector<sim::Arrival> DecodeInput(const uint8_t* data, size_t size) {
     const uint64_t spacing =
         spacing_code == 0 ? sim::kCharUs9600 : uint64_t{spacing_code} * soak::kMinSpacingUs;
     const bool flood = (anchor & 8) != 0;
-    const size_t total = flood ? count * 64 * count : count;
+    const size_t total = std::min(flood ? count * 64 * count : count, kMaxFuzzArrivals - arrivals);
     const auto errors = static_cast<uint8_t>(anchor >> 4 << 1);  // OE PE FE BI bits of LSR
-    for (size_t i = 0; i < total && out.size() < kMaxFuzzArrivals; ++i) {
-      out.push_back({start + i * spacing, chars[i % count], errors});
+    segments.push_back({start, spacing, chars, count, total, errors});
+    arrivals += total;
+    previous_end = start + total * spacing;
+  }
+  return segments;
+}
+
+}  // namespace
+
+std::vector<sim::Arrival> DecodeInput(const uint8_t* data, size_t size) {
+  const std::vector<Segment> segments = Segments(data, size);
+  size_t arrivals = 0;
+  for (const Segment& s : segments) arrivals += s.total;
+  std::vector<sim::Arrival> out(arrivals);
+  sim::Arrival* next = out.data();
+  for (const Segment& s : segments) {
+    for (size_t i = 0; i < s.total; ++i) {
+      *next++ = {s.start + i * s.spacing, s.chars[i % s.count], s.errors};
     }
-    previous_end = out.back().t_us + spacing;
   }
   soak::Normalize(out);
   return out;

@@ -1,5 +1,7 @@
 #include "hw/pic_8259.h"
 
+#include <bit>
+
 #include "pc/pic_reg.h"
 
 namespace hw {
@@ -12,11 +14,12 @@ constexpr uint8_t kSpuriousIrq = 7;
 
 int Pic8259::PresentedIrq() const {
   const uint8_t requests = static_cast<uint8_t>(irr_ & ~imr_);
-  for (int irq = 0; irq < 8; ++irq) {
-    if (((isr_ >> irq) & 1) != 0) return -1;  // in service at this priority or above
-    if (((requests >> irq) & 1) != 0) return irq;
-  }
-  return -1;
+  // IRQ 0 has the highest priority: the lowest bit set decides, and an IRQ in service at
+  // that priority or above holds back every request.
+  const unsigned either = isr_ | requests;
+  if (either == 0) return -1;
+  const int irq = std::countr_zero(either);
+  return ((isr_ >> irq) & 1) != 0 ? -1 : irq;
 }
 
 uint8_t Pic8259::Read(uint8_t offset) {
@@ -52,9 +55,7 @@ void Pic8259::Write(uint8_t offset, uint8_t value) {
     if ((value & PIC_OCW2_SL) != 0) {
       irq = value & PIC_OCW2_LEVEL;
     } else {
-      for (int i = 0; i < 8 && irq < 0; ++i) {
-        if (((isr_ >> i) & 1) != 0) irq = i;
-      }
+      if (isr_ != 0) irq = std::countr_zero(unsigned{isr_});
     }
     EndOfInterrupt(irq);
   }

@@ -29,8 +29,8 @@ void Wire::Send(uint8_t byte, const LineFormat& format, uint64_t start_us) {
   }
   const uint8_t slots = format.FrameSlots();
   // Before every start bit the line is mark: idle, or the previous character's stop bit.
-  const unsigned mark_before = (levels << 1) | 1u;
-  const auto falls = static_cast<uint16_t>(mark_before & ~levels & ((1u << slots) - 1u));
+  const unsigned mark_before = (unsigned{levels} << 1) | 1u;
+  const auto falls = static_cast<uint16_t>(mark_before & ~unsigned{levels} & ((1u << slots) - 1u));
   const uint64_t start = start_us * kUnitsPerUs;
   const uint64_t bit = format.BitUnits();
   chars_.push_back({start, bit, start + bit * slots, format, levels, falls, slots});

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <cstdint>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "hw/line_format.h"
@@ -111,6 +113,105 @@ TEST(Wire, SpaceThroughTheStopBitIsABreak) {
   ASSERT_FALSE(got.empty());
   EXPECT_EQ(got[0].byte, 0x00);
   EXPECT_EQ(got[0].errors, kFramingError | kBreak);
+}
+
+// A stretch of the line: characters in one format, `gap_us` of idle line after each.
+struct Stretch {
+  LineFormat format;
+  std::vector<uint8_t> bytes;
+  uint64_t gap_us;
+};
+
+struct SharedFormatCase {
+  const char* name;
+  LineFormat rx;
+  std::vector<Stretch> line;
+  uint64_t poll_us;  // 0: the receiver is asked at its own decision times
+};
+
+using Reception = std::tuple<int, int, uint64_t, uint64_t>;  // byte, errors, DR time, end
+
+// The receptions of the case's line. `as_sent`: each character goes on the wire only when
+// its start bit begins, and before that the receiver acts at each decision time it announces,
+// as the simulated PC's timetable drives it; otherwise the wire holds the whole line from the
+// start.
+std::vector<Reception> Receive(const SharedFormatCase& c, bool bit_by_bit, bool as_sent) {
+  hw::Wire wire;
+  hw::LineReceiver receiver(bit_by_bit);
+  std::vector<Reception> out;
+  const auto take = [&](uint64_t until) {
+    while (auto r = receiver.Take(wire, c.rx, until)) {
+      out.emplace_back(r->byte, r->errors, r->stop_sample_us, r->end_us);
+    }
+  };
+  uint64_t t = 7;
+  for (const Stretch& s : c.line) {
+    for (uint8_t b : s.bytes) {
+      while (as_sent && receiver.NextUs(wire, c.rx) < t) take(receiver.NextUs(wire, c.rx));
+      wire.Send(b, s.format, t);
+      t += s.format.CharUs() + s.gap_us;
+    }
+  }
+  if (c.poll_us == 0) {
+    while (receiver.NextUs(wire, c.rx) != hw::kNever) take(receiver.NextUs(wire, c.rx));
+  } else {
+    for (uint64_t until = 0; until < t + 2 * c.rx.CharUs(); until += c.poll_us) take(until);
+  }
+  return out;
+}
+
+std::vector<uint8_t> AllBytes() {
+  std::vector<uint8_t> all;
+  for (int b = 0; b < 256; ++b) all.push_back(static_cast<uint8_t>(b));
+  return all;
+}
+
+// A character that starts where the receiver hunts and shares its format is taken whole; the
+// receptions (bytes, errors, the times of DR and of the stop bit's end) are those of sampling
+// it bit by bit, also where the line changes format and the receiver falls out of step, and
+// whether the line is fed as it is sent or lies on the wire from the start.
+TEST(Wire, CharactersInTheReceiversFormatComeWholeAsBitByBit) {
+  const LineFormat k8O2 = LineFormat::FromLcr(0x0F, 3);
+  const LineFormat k5Mark = LineFormat::FromLcr(0x2C, 1);     // 1.5 stop bits, 115200
+  const LineFormat k7Space = LineFormat::FromLcr(0x3E, 384);  // 2 stop bits, 300
+  const LineFormat k8E1Slowest = LineFormat::FromLcr(0x1B, 0);
+  const LineFormat k8N1At19200 = LineFormat::FromLcr(0x03, 6);
+  const std::vector<uint8_t> reply = Bytes(":01030C04D2FF9C00007FFF800000C8B9\r\n");
+  const SharedFormatCase cases[] = {
+      {"7E1 back to back", k7E1, {{k7E1, AllBytes(), 0}}, 0},
+      {"8N1 with gaps", k8N1, {{k8N1, AllBytes(), 37}}, 0},
+      {"8O2 at 38400", k8O2, {{k8O2, AllBytes(), 1}}, 0},
+      {"5 bits, mark parity", k5Mark, {{k5Mark, AllBytes(), 0}}, 0},
+      {"7 bits, space parity", k7Space, {{k7Space, reply, 5}}, 0},
+      {"divisor 65536", k8E1Slowest, {{k8E1Slowest, {0x00, 0xFF, 0x55}, 0}}, 0},
+      {"polled every 13 us", k7E1, {{k7E1, reply, 0}}, 13},
+      {"polled every 3 ms", k7E1, {{k7E1, reply, 3}}, 3000},
+      {"other formats between",
+       k7E1,
+       {{k7E1, reply, 0},
+        {k8N1, reply, 0},
+        {k7E1, reply, 0},
+        {k8N1At19200, reply, 0},
+        {k7E1, reply, 0},
+        {k8O2, AllBytes(), 0},
+        {k7E1, reply, 0}},
+       0},
+      {"a faster sender, then the receiver's own",
+       k8N1,
+       {{k8N1At19200, AllBytes(), 0}, {k8N1, AllBytes(), 0}},
+       7},
+      // The receiver's stop bit falls inside a zero byte, where the line falls no more.
+      {"a slower sender, then the receiver's own",
+       k8N1At19200,
+       {{k8N1, {0x00, 0x00, 0x41}, 300}, {k8N1At19200, reply, 0}},
+       0},
+  };
+  for (const SharedFormatCase& c : cases) {
+    const std::vector<Reception> bits = Receive(c, true, false);
+    EXPECT_FALSE(bits.empty()) << c.name;
+    EXPECT_EQ(Receive(c, false, false), bits) << c.name;
+    EXPECT_EQ(Receive(c, false, true), bits) << c.name << ", as sent";
+  }
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <sstream>
+#include <utility>
 
 #include "core/modbus/registers.h"
 #include "oracle.h"
@@ -82,8 +83,10 @@ const Timeline& SilentTimeline() {
 
 void Normalize(std::vector<sim::Arrival>& arrivals) {
   const uint64_t earliest = SilentTimeline().open_us;
-  std::stable_sort(arrivals.begin(), arrivals.end(),
-                   [](const sim::Arrival& a, const sim::Arrival& b) { return a.t_us < b.t_us; });
+  const auto earlier = [](const sim::Arrival& a, const sim::Arrival& b) { return a.t_us < b.t_us; };
+  if (!std::is_sorted(arrivals.begin(), arrivals.end(), earlier)) {
+    std::stable_sort(arrivals.begin(), arrivals.end(), earlier);
+  }
   if (arrivals.size() > kMaxArrivals) arrivals.resize(kMaxArrivals);
   uint64_t next = earliest;
   for (sim::Arrival& a : arrivals) {
@@ -92,12 +95,16 @@ void Normalize(std::vector<sim::Arrival>& arrivals) {
   }
 }
 
-Outcome CheckedRun(const std::vector<sim::Arrival>& arrivals, bool trace) {
+Outcome CheckedRun(std::vector<sim::Arrival> arrivals, bool trace) {
+  std::vector<oracle::Arrival> line(arrivals.size());
+  std::transform(arrivals.begin(), arrivals.end(), line.begin(), [](const sim::Arrival& a) {
+    return oracle::Arrival{a.t_us, a.byte};
+  });
   sim::RunOptions options;
   options.meter.reset();
-  options.script = arrivals;
+  options.script = std::move(arrivals);
   options.trace = trace;
-  const sim::RunResult r = sim::RunProgram(options);
+  const sim::RunResult r = sim::RunProgram(std::move(options));
 
   Outcome outcome;
   const Timeline& silent = SilentTimeline();
@@ -124,11 +131,8 @@ Outcome CheckedRun(const std::vector<sim::Arrival>& arrivals, bool trace) {
                                std::to_string(window.drain_us));
     }
   }
-  std::vector<oracle::Arrival> line;
-  line.reserve(arrivals.size());
   size_t in_window = 0;
-  for (const sim::Arrival& a : arrivals) {
-    line.push_back({a.t_us, a.byte});
+  for (const oracle::Arrival& a : line) {
     if (a.t_us > window.open_us && a.t_us <= window.drain_us) ++in_window;
   }
   outcome.text = oracle::ReceivedText(line, window);

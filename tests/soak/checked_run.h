@@ -43,6 +43,6 @@ struct Outcome {
 // `arrivals` must be normalized. The drain's instant is the run's end less drain_to_end_us,
 // and it must lie where the oracle's own timeline puts it; with `trace` the run is also traced
 // and that instant checked against ComClose's first access.
-Outcome CheckedRun(const std::vector<sim::Arrival>& arrivals, bool trace = false);
+Outcome CheckedRun(std::vector<sim::Arrival> arrivals, bool trace = false);
 
 }  // namespace soak

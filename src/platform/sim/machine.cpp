@@ -3,10 +3,19 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 
 #include "core/seam.h"
 
 namespace sim {
+
+namespace {
+
+bool Earlier(const Arrival& a, const Arrival& b) {
+  return a.t_us < b.t_us;
+}
+
+}  // namespace
 
 Machine* current_machine = nullptr;
 
@@ -38,9 +47,20 @@ void Machine::Arrive(const Arrival& arrival) {
   bus.due_us = 0;
 }
 
+void Machine::Arrive(std::vector<Arrival> arrivals) {
+  if (!arrivals_.empty()) {
+    arrivals_.reserve(arrivals_.size() + arrivals.size());
+    for (const Arrival& a : arrivals) Arrive(a);
+    return;
+  }
+  arrivals_sorted_ = std::is_sorted(arrivals.begin(), arrivals.end(), Earlier);
+  arrivals_ = std::move(arrivals);
+  bus.due_us = 0;
+}
+
 void Machine::SortArrivals() {
   std::stable_sort(arrivals_.begin() + static_cast<std::ptrdiff_t>(next_arrival_), arrivals_.end(),
-                   [](const Arrival& a, const Arrival& b) { return a.t_us < b.t_us; });
+                   Earlier);
   arrivals_sorted_ = true;
 }
 

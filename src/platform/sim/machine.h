@@ -42,6 +42,7 @@ class Machine : public hw::PcBoard {
   // listens at 9600 7E1, so what COM1 sends can be read.
   void ConnectMeter(const meter::Settings& settings);
   void Arrive(const Arrival& arrival);
+  void Arrive(std::vector<Arrival> arrivals);
   // `text` arriving from `first_us` on, one character each `spacing_us`.
   void ArriveText(std::string_view text, uint64_t first_us, uint64_t spacing_us = kCharUs9600);
   const std::string& far_end_received() const { return far_end_received_; }

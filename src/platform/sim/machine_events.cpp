@@ -24,7 +24,8 @@ void Machine::RunDue() {
     const uint64_t com1_t = com1_receiver_.NextUs(from_far_end_, com1_format);
     const uint64_t arrival_t =
         next_arrival_ < arrivals_.size() ? arrivals_[next_arrival_].t_us : hw::kNever;
-    const uint64_t t = std::min({uart_t, meter_t, far_t, com1_t, arrival_t});
+    const uint64_t t =
+        std::min(std::min(std::min(uart_t, meter_t), std::min(far_t, com1_t)), arrival_t);
     if (t > clock.now_us) {
       bus.due_us = t;
       return;

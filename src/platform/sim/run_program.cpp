@@ -16,10 +16,10 @@ void Run(void*) {
 
 }  // namespace
 
-RunResult RunProgram(const RunOptions& options) {
+RunResult RunProgram(RunOptions options) {
   Machine m(options.machine);
   if (options.meter) m.ConnectMeter(*options.meter);
-  for (const Arrival& a : options.script) m.Arrive(a);
+  m.Arrive(std::move(options.script));
   m.fail_console_line = options.fail_console_line;
   m.bus.trace.enabled = options.trace;
 

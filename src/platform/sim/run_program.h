@@ -37,6 +37,6 @@ struct RunResult {
   uint16_t divisor = 0;
 };
 
-RunResult RunProgram(const RunOptions& options);
+RunResult RunProgram(RunOptions options);
 
 }  // namespace sim
