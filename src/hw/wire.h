@@ -22,6 +22,8 @@ class Wire {
   // over by then (its stop bits hold the line at mark, as an idle line does).
   void Forget(uint64_t t_units);
   void Clear();
+  // Nothing on the line but mark.
+  bool Idle() const { return head_ == chars_.size(); }
 
  private:
   friend class LineReceiver;
@@ -70,7 +72,7 @@ class LineReceiver {
   // Time of the next decision (a character complete, or a false start) among what the wire
   // holds now; kNever when the line is idle.
   uint64_t NextUs(const Wire& wire, const LineFormat& format) {
-    return wire.head_ == wire.chars_.size() ? kNever : NextEdgeUs(wire, format);
+    return wire.Idle() ? kNever : NextEdgeUs(wire, format);
   }
   // The next character whose stop bit is sampled by `until_us`. The wire must already hold
   // every character that starts by then.

@@ -1,6 +1,7 @@
 // The machine's timetable: characters on both directions of COM1's line, the transmitters,
 // scripted arrivals, and the interrupts that they raise.
 #include <algorithm>
+#include <optional>
 
 #include "core/seam.h"
 #include "platform/sim/machine.h"
@@ -11,17 +12,28 @@ namespace sim {
 // time transmitters go first, so that a receiver finds every character that has started.
 void Machine::RunDue() {
   if (!arrivals_sorted_) SortArrivals();
-  // Only the program's port writes change a format, and none happen in here.
-  const hw::LineFormat far_format = far_end_format();
-  const hw::LineFormat com1_format = uarts[hw::kCom1].Format();
+  // Only the program's port writes change a format, and none happen in here. Each receiver's
+  // format is worked out once, when its wire first carries a character.
+  std::optional<hw::LineFormat> far_format;
+  std::optional<hw::LineFormat> com1_format;
+  const auto far = [&]() -> const hw::LineFormat& {
+    if (!far_format) far_format = far_end_format();
+    return *far_format;
+  };
+  const auto com1 = [&]() -> const hw::LineFormat& {
+    if (!com1_format) com1_format = uarts[hw::kCom1].Format();
+    return *com1_format;
+  };
   for (;;) {
     uint64_t uart_t = hw::kNever;
     for (const hw::Uart8250& uart : uarts) uart_t = std::min(uart_t, uart.NextEventUs());
     const uint64_t meter_t = meter_ && meter_->HasOutput()
                                  ? std::max({meter_->NextOutputTime(), meter_free_us_, events_us_})
                                  : hw::kNever;
-    const uint64_t far_t = far_end_receiver_.NextUs(to_far_end_, far_format);
-    const uint64_t com1_t = com1_receiver_.NextUs(from_far_end_, com1_format);
+    const uint64_t far_t =
+        to_far_end_.Idle() ? hw::kNever : far_end_receiver_.NextUs(to_far_end_, far());
+    const uint64_t com1_t =
+        from_far_end_.Idle() ? hw::kNever : com1_receiver_.NextUs(from_far_end_, com1());
     const uint64_t arrival_t =
         next_arrival_ < arrivals_.size() ? arrivals_[next_arrival_].t_us : hw::kNever;
     const uint64_t t =
@@ -37,12 +49,12 @@ void Machine::RunDue() {
       from_far_end_.Send(meter_->PopOutput(), meter_format_, t);
       meter_free_us_ = t + meter_format_.CharUs();
     } else if (far_t == t) {
-      while (auto c = far_end_receiver_.Take(to_far_end_, far_format, t)) {
+      while (auto c = far_end_receiver_.Take(to_far_end_, far(), t)) {
         far_end_received_ += static_cast<char>(c->byte);
         if (meter_) meter_->Receive(c->byte, c->errors != 0, c->end_us);
       }
     } else if (com1_t == t) {
-      while (auto c = com1_receiver_.Take(from_far_end_, com1_format, t)) {
+      while (auto c = com1_receiver_.Take(from_far_end_, com1(), t)) {
         uarts[hw::kCom1].Receive(c->byte, c->errors);
       }
     } else {
