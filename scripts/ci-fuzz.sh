@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# CI: the run fuzzer for 60 s from its seed corpus (clang, libFuzzer, ASan, UBSan), then the
-# full soak of 200 000 random runs against the oracle. Both print their counts.
+# CI: the run fuzzer for 60 s on every core from its seed corpus (clang, libFuzzer, ASan,
+# UBSan), then the full soak of 200 000 random runs against the oracle. Both print their counts.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 fuzz/run.sh "${FUZZ_SECONDS:-60}"

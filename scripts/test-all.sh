@@ -23,5 +23,5 @@ scripts/ci-tsan.sh
 stage "valgrind memcheck over every way a run ends"
 scripts/ci-valgrind.sh
 
-stage "run fuzzer (60 s) and the 200 000-run soak against the oracle"
+stage "run fuzzer (60 s on every core) and the 200 000-run soak against the oracle"
 scripts/ci-fuzz.sh
