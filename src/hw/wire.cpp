@@ -84,7 +84,7 @@ void Wire::Clear() {
   ++changes_;
 }
 
-uint64_t LineReceiver::NextEdgeUs(const Wire& wire, const LineFormat& format) {
+uint64_t LineReceiver::NextEdgeUs(const Wire& wire, LineFormat format) {
   if (next_.wire == &wire && next_.wire_changes == wire.changes_ && next_.format == format) {
     return next_.us;
   }
@@ -95,8 +95,7 @@ uint64_t LineReceiver::NextEdgeUs(const Wire& wire, const LineFormat& format) {
   return next_.us;
 }
 
-std::optional<Received> LineReceiver::Take(Wire& wire, const LineFormat& format,
-                                           uint64_t until_us) {
+std::optional<Received> LineReceiver::Take(Wire& wire, LineFormat format, uint64_t until_us) {
   const uint64_t until = until_us * kUnitsPerUs;
   const uint64_t bit = format.BitUnits();
   next_.wire = nullptr;

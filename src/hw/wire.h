@@ -71,12 +71,12 @@ class LineReceiver {
 
   // Time of the next decision (a character complete, or a false start) among what the wire
   // holds now; kNever when the line is idle.
-  uint64_t NextUs(const Wire& wire, const LineFormat& format) {
+  uint64_t NextUs(const Wire& wire, LineFormat format) {
     return wire.Idle() ? kNever : NextEdgeUs(wire, format);
   }
   // The next character whose stop bit is sampled by `until_us`. The wire must already hold
   // every character that starts by then.
-  std::optional<Received> Take(Wire& wire, const LineFormat& format, uint64_t until_us);
+  std::optional<Received> Take(Wire& wire, LineFormat format, uint64_t until_us);
 
  private:
   // NextUs's latest answer, good while the wire, the format and the hunt stay as they were.
@@ -87,7 +87,7 @@ class LineReceiver {
     uint64_t us = kNever;
   };
 
-  uint64_t NextEdgeUs(const Wire& wire, const LineFormat& format);
+  uint64_t NextEdgeUs(const Wire& wire, LineFormat format);
 
   bool bit_by_bit_;
   uint64_t from_units_ = 0;  // hunting for a start bit from here

@@ -1,60 +1,63 @@
 // The machine's timetable: characters on both directions of COM1's line, the transmitters,
 // scripted arrivals, and the interrupts that they raise.
 #include <algorithm>
-#include <optional>
 
 #include "core/seam.h"
 #include "platform/sim/machine.h"
 
 namespace sim {
 
+namespace {
+
+// By value: the times stay in registers.
+uint64_t Earliest(uint64_t a, uint64_t b) {
+  return a < b ? a : b;
+}
+
+uint64_t Latest(uint64_t a, uint64_t b) {
+  return a < b ? b : a;
+}
+
+}  // namespace
+
 // Does every event up to the clock in time order, then sets the bus's next due time. At one
 // time transmitters go first, so that a receiver finds every character that has started.
 void Machine::RunDue() {
   if (!arrivals_sorted_) SortArrivals();
-  // Only the program's port writes change a format, and none happen in here. Each receiver's
-  // format is worked out once, when its wire first carries a character.
-  std::optional<hw::LineFormat> far_format;
-  std::optional<hw::LineFormat> com1_format;
-  const auto far = [&]() -> const hw::LineFormat& {
-    if (!far_format) far_format = far_end_format();
-    return *far_format;
-  };
-  const auto com1 = [&]() -> const hw::LineFormat& {
-    if (!com1_format) com1_format = uarts[hw::kCom1].Format();
-    return *com1_format;
-  };
   for (;;) {
     uint64_t uart_t = hw::kNever;
-    for (const hw::Uart8250& uart : uarts) uart_t = std::min(uart_t, uart.NextEventUs());
-    const uint64_t meter_t = meter_ && meter_->HasOutput()
-                                 ? std::max({meter_->NextOutputTime(), meter_free_us_, events_us_})
-                                 : hw::kNever;
+    for (const hw::Uart8250& uart : uarts) uart_t = Earliest(uart_t, uart.NextEventUs());
+    uint64_t meter_t = hw::kNever;
+    if (meter_ && meter_->HasOutput()) {
+      meter_t = Latest(Latest(meter_->NextOutputTime(), meter_free_us_), events_us_);
+    }
+    // A receiver's format is worked out only while its wire carries a character.
     const uint64_t far_t =
-        to_far_end_.Idle() ? hw::kNever : far_end_receiver_.NextUs(to_far_end_, far());
-    const uint64_t com1_t =
-        from_far_end_.Idle() ? hw::kNever : com1_receiver_.NextUs(from_far_end_, com1());
+        to_far_end_.Idle() ? hw::kNever : far_end_receiver_.NextUs(to_far_end_, far_end_format());
+    const uint64_t com1_t = from_far_end_.Idle()
+                                ? hw::kNever
+                                : com1_receiver_.NextUs(from_far_end_, uarts[hw::kCom1].Format());
     const uint64_t arrival_t =
         next_arrival_ < arrivals_.size() ? arrivals_[next_arrival_].t_us : hw::kNever;
     const uint64_t t =
-        std::min(std::min(std::min(uart_t, meter_t), std::min(far_t, com1_t)), arrival_t);
+        Earliest(Earliest(Earliest(uart_t, meter_t), Earliest(far_t, com1_t)), arrival_t);
     if (t > clock.now_us) {
       bus.due_us = t;
       return;
     }
-    events_us_ = std::max(events_us_, t);
+    events_us_ = Latest(events_us_, t);
     if (uart_t == t) {
       for (hw::Uart8250& uart : uarts) uart.RunUntil(t);
     } else if (meter_t == t) {
       from_far_end_.Send(meter_->PopOutput(), meter_format_, t);
       meter_free_us_ = t + meter_format_.CharUs();
     } else if (far_t == t) {
-      while (auto c = far_end_receiver_.Take(to_far_end_, far(), t)) {
+      while (auto c = far_end_receiver_.Take(to_far_end_, far_end_format(), t)) {
         far_end_received_ += static_cast<char>(c->byte);
         if (meter_) meter_->Receive(c->byte, c->errors != 0, c->end_us);
       }
     } else if (com1_t == t) {
-      while (auto c = com1_receiver_.Take(from_far_end_, com1(), t)) {
+      while (auto c = com1_receiver_.Take(from_far_end_, uarts[hw::kCom1].Format(), t)) {
         uarts[hw::kCom1].Receive(c->byte, c->errors);
       }
     } else {
