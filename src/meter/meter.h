@@ -3,7 +3,6 @@
 // a TCP stream all drive it the same way. Times are microseconds on the host's clock.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -13,6 +12,7 @@
 #include <vector>
 
 #include "hw/line_format.h"
+#include "meter/values.h"
 
 namespace meter {
 
@@ -36,15 +36,6 @@ enum class Scenario {
 std::string_view ScenarioName(Scenario scenario);
 std::optional<Scenario> ParseScenario(std::string_view name);
 const std::vector<Scenario>& AllScenarios();
-
-constexpr uint16_t kFirstAddress = 100;  // registers 40101 to 40106
-constexpr uint16_t kRegisterCount = 6;
-using Values = std::array<uint16_t, kRegisterCount>;
-
-// A plausible load: 230 V, 5 A, power factor 0.9, with P, Q and S consistent.
-Values DefaultValues();
-// "V1,V2,V3,V4,V5,V6", each -32768..65535; on failure false and a reason in `error`.
-bool ParseValues(std::string_view text, Values& values, std::string& error);
 
 struct Settings {
   uint8_t slave = 1;

@@ -5,7 +5,7 @@
 #include <span>
 #include <vector>
 
-#include "meter/meter.h"
+#include "meter/values.h"
 
 namespace meter {
 

@@ -2,7 +2,7 @@
 #include <cmath>
 #include <cstdint>
 
-#include "meter/meter.h"
+#include "meter/values.h"
 
 namespace meter {
 namespace {

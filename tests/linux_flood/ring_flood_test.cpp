@@ -29,6 +29,7 @@
 #include "core/comport/comport.h"
 #include "core/comport/comport_internal.h"
 #include "core/seam.h"
+#include "platform/hosted/hosted_pc.h"
 #include "platform/linux/machine.h"
 
 namespace {
@@ -88,7 +89,7 @@ int main(int argc, char** argv) {
         std::this_thread::yield();
         continue;
       }
-      { const std::lock_guard<std::mutex> pass(linux_pc::MachineLock()); }
+      { const std::lock_guard<std::mutex> pass(hosted_pc::MachineLock()); }
       const size_t n = static_cast<size_t>(std::min<uint64_t>(kChunk, total - sent));
       for (size_t i = 0; i < n; ++i) chunk[i] = pattern.Next();
       size_t done = 0;

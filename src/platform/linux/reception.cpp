@@ -17,10 +17,15 @@
 #include <vector>
 
 #include "host/tty_line.h"
-#include "platform/linux/machine.h"
+#include "platform/hosted/hosted_pc.h"
 #include "platform/linux/signals.h"
 
 namespace linux_pc {
+
+using hosted_pc::LineReceived;
+using hosted_pc::MachineChanged;
+using hosted_pc::MachineLock;
+using hosted_pc::ServeInterrupts;
 
 namespace {
 

@@ -7,10 +7,15 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/windows/machine.h"
+#include "platform/hosted/hosted_pc.h"
 #include "platform/windows/win_error.h"
 
 namespace windows_pc {
+
+using hosted_pc::LineReceived;
+using hosted_pc::MachineChanged;
+using hosted_pc::MachineLock;
+using hosted_pc::ServeInterrupts;
 
 namespace {
 
