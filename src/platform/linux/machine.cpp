@@ -7,7 +7,7 @@
 #include <array>
 #include <string>
 
-#include "host/tty_line.h"
+#include "linux_io/tty_line.h"
 #include "platform/hosted/hosted_pc.h"
 #include "platform/linux/com_devices.h"
 #include "platform/linux/reception.h"
@@ -18,14 +18,14 @@ namespace linux_pc {
 
 namespace {
 
-std::array<host::TtyLine, 4> ttys;
+std::array<linux_io::TtyLine, 4> ttys;
 
 void Bind(int index, hw::Uart8250& uart, std::string& refused) {
   BindUartToTty(uart, ttys[static_cast<size_t>(index)], refused);
 }
 
 bool Open(int index, std::string& error) {
-  host::TtyLine& tty = ttys[static_cast<size_t>(index)];
+  linux_io::TtyLine& tty = ttys[static_cast<size_t>(index)];
   return tty.Open(ComDevicePath(index), error) && StartReception(index, tty, error);
 }
 
@@ -39,7 +39,7 @@ std::string DeviceName(int index) {
 
 [[noreturn]] void Exit(uint8_t status) {
   StopReception();
-  for (host::TtyLine& tty : ttys) tty.Close();
+  for (linux_io::TtyLine& tty : ttys) tty.Close();
   _exit(status);
 }
 

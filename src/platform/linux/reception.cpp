@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "host/tty_line.h"
+#include "linux_io/tty_line.h"
 #include "platform/hosted/hosted_pc.h"
 #include "platform/linux/signals.h"
 
@@ -135,7 +135,7 @@ void Signal(const Reception& r) {
 }  // namespace
 
 // Called with the machine's lock held, as the tty is claimed: that lock guards `receptions`.
-bool StartReception(int uart, const host::TtyLine& tty, std::string& error) {
+bool StartReception(int uart, const linux_io::TtyLine& tty, std::string& error) {
   auto* reception = new Reception;
   reception->uart = uart;
   reception->fd = tty.Fd();

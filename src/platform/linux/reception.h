@@ -4,15 +4,15 @@
 
 #include <string>
 
-namespace host {
+namespace linux_io {
 class TtyLine;
-}  // namespace host
+}  // namespace linux_io
 
 namespace linux_pc {
 
 // Starts reception of `tty` into UART number `uart` (its index in ComDevices). Without a
 // thread nothing would arrive: false, with the reason in `error`, when none can be started.
-bool StartReception(int uart, const host::TtyLine& tty, std::string& error);
+bool StartReception(int uart, const linux_io::TtyLine& tty, std::string& error);
 // For the start of a wait, which nothing of the main flow can see into: the reception
 // threads let the host lines gather what arrives and take it in batches, instead of waking
 // for every byte.

@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "core/seam.h"
-#include "host/wake_pipe.h"
+#include "linux_io/wake_pipe.h"
 
 namespace linux_pc {
 
@@ -48,7 +48,7 @@ constexpr Disposition kDispositions[] = {
 };
 
 std::atomic<int> pending_signal{0};
-host::WakePipe wake_pipe;
+linux_io::WakePipe wake_pipe;
 
 template <typename Visit>
 void ForEachEndingSignal(Visit visit) {

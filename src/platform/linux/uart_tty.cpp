@@ -5,7 +5,7 @@
 
 namespace linux_pc {
 
-void BindUartToTty(hw::Uart8250& uart, host::TtyLine& tty, std::string& refused) {
+void BindUartToTty(hw::Uart8250& uart, linux_io::TtyLine& tty, std::string& refused) {
   // The first refusal is the one reported; the run ends on it.
   const auto note = [&refused](bool applied, const std::string& error) {
     if (!applied && refused.empty()) refused = error;
@@ -29,7 +29,7 @@ void BindUartToTty(hw::Uart8250& uart, host::TtyLine& tty, std::string& refused)
   };
 }
 
-uint8_t ModemControlAtOpen(const host::TtyLine& tty) {
+uint8_t ModemControlAtOpen(const linux_io::TtyLine& tty) {
   return static_cast<uint8_t>((tty.DtrAtOpen() ? UART_MCR_DTR : 0) |
                               (tty.RtsAtOpen() ? UART_MCR_RTS : 0));
 }

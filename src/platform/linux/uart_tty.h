@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "host/tty_line.h"
+#include "linux_io/tty_line.h"
 #include "hw/uart_8250.h"
 
 namespace linux_pc {
@@ -13,9 +13,9 @@ namespace linux_pc {
 // lines, each character of the transmitter to write(2). A setting the tty refuses, or a
 // character it does not take, leaves its reason in `refused`, for the caller to report once
 // the register access is over.
-void BindUartToTty(hw::Uart8250& uart, host::TtyLine& tty, std::string& refused);
+void BindUartToTty(hw::Uart8250& uart, linux_io::TtyLine& tty, std::string& refused);
 // DTR and RTS as the tty had them when it was opened, as MCR bits: the UART starts from them,
 // so that a run keeps DTR as it was.
-uint8_t ModemControlAtOpen(const host::TtyLine& tty);
+uint8_t ModemControlAtOpen(const linux_io::TtyLine& tty);
 
 }  // namespace linux_pc

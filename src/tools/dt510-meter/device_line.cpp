@@ -2,7 +2,7 @@
 #include <cstdio>
 #include <string>
 
-#include "host/tty_line.h"
+#include "linux_io/tty_line.h"
 #include "tools/dt510-meter/lines.h"
 #include "tools/dt510-meter/serve.h"
 
@@ -11,7 +11,7 @@ namespace meter_tool {
 int ServeDevice(const Options& options, uint64_t deadline_us) {
   const char* path = options.path.c_str();
   meter::Meter meter = MakeMeter(options);
-  host::TtyLine line;
+  linux_io::TtyLine line;
   std::string error;
   if (!line.Open(options.path, error) || !line.SetFormat(meter.Line(), error)) {
     std::fprintf(stderr, "dt510-meter: %s: %s\n", path, error.c_str());

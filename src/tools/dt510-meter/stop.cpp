@@ -4,15 +4,15 @@
 
 #include <atomic>
 
-#include "host/monotonic_clock.h"
-#include "host/wake_pipe.h"
+#include "linux_io/monotonic_clock.h"
+#include "linux_io/wake_pipe.h"
 
 namespace meter_tool {
 
 namespace {
 
 std::atomic<bool> stop_requested{false};
-host::WakePipe stop_pipe;
+linux_io::WakePipe stop_pipe;
 
 void OnStopSignal(int) {
   stop_requested.store(true);
@@ -20,7 +20,7 @@ void OnStopSignal(int) {
 }
 
 uint64_t MonotonicUs() {
-  return static_cast<uint64_t>(host::MonotonicNs()) / 1000u;
+  return static_cast<uint64_t>(linux_io::MonotonicNs()) / 1000u;
 }
 
 }  // namespace

@@ -1,10 +1,10 @@
-#include "host/wake_pipe.h"
+#include "linux_io/wake_pipe.h"
 
 #include <errno.h>
 #include <fcntl.h>
 #include <unistd.h>
 
-namespace host {
+namespace linux_io {
 
 bool WakePipe::Open() {
   if (pipe2(fds_, O_CLOEXEC | O_NONBLOCK) == 0) return true;
@@ -20,4 +20,4 @@ void WakePipe::Wake() const {
   errno = saved_errno;
 }
 
-}  // namespace host
+}  // namespace linux_io

@@ -1,9 +1,9 @@
-#include "host/tty_speed.h"
+#include "linux_io/tty_speed.h"
 
 #include <asm/termbits.h>
 #include <sys/ioctl.h>
 
-namespace host {
+namespace linux_io {
 
 bool SetCustomSpeed(int fd, uint32_t baud) {
   termios2 tio{};
@@ -21,4 +21,4 @@ uint32_t ReadSpeed(int fd) {
   return tio.c_ospeed;
 }
 
-}  // namespace host
+}  // namespace linux_io

@@ -3,7 +3,7 @@
 // pipe; once woken, the read end stays readable.
 #pragma once
 
-namespace host {
+namespace linux_io {
 
 class WakePipe {
  public:
@@ -17,4 +17,4 @@ class WakePipe {
   int fds_[2] = {-1, -1};
 };
 
-}  // namespace host
+}  // namespace linux_io

@@ -3,8 +3,8 @@
 
 #include <cstdint>
 
-namespace host {
+namespace linux_io {
 
 int64_t MonotonicNs();
 
-}  // namespace host
+}  // namespace linux_io

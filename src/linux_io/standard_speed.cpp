@@ -1,6 +1,6 @@
-#include "host/standard_speed.h"
+#include "linux_io/standard_speed.h"
 
-namespace host {
+namespace linux_io {
 
 speed_t StandardSpeed(uint32_t baud) {
   switch (baud) {
@@ -43,4 +43,4 @@ speed_t StandardSpeed(uint32_t baud) {
   }
 }
 
-}  // namespace host
+}  // namespace linux_io

@@ -1,6 +1,6 @@
-// host::TtyLine and host::WakePipe on pseudo-terminals the test creates: what a pty takes and
+// linux_io::TtyLine and linux_io::WakePipe on pseudo-terminals the test creates: what a pty takes and
 // what it tolerates, the speeds read back, the open failures and the lock.
-#include "host/tty_line.h"
+#include "linux_io/tty_line.h"
 
 #include <errno.h>
 #include <fcntl.h>
@@ -13,8 +13,8 @@
 
 #include <string>
 
-#include "host/tty_speed.h"
-#include "host/wake_pipe.h"
+#include "linux_io/tty_speed.h"
+#include "linux_io/wake_pipe.h"
 #include "hw/line_format.h"
 
 namespace {
@@ -42,7 +42,7 @@ TEST_F(Pty, OpensRawLockedAndEmpty) {
   const int early = open(slave_.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
   ASSERT_GE(early, 0);
   ASSERT_EQ(write(master_, "stale\n", 6), 6);
-  host::TtyLine line;
+  linux_io::TtyLine line;
   std::string error;
   ASSERT_TRUE(line.Open(slave_, error)) << error;
   close(early);
@@ -60,7 +60,7 @@ TEST_F(Pty, OpensRawLockedAndEmpty) {
     EXPECT_NE(flock(other, LOCK_EX | LOCK_NB), 0);
     close(other);
   }
-  host::TtyLine second;
+  linux_io::TtyLine second;
   EXPECT_FALSE(second.Open(slave_, error));
   EXPECT_EQ(error, "in use by another program");
   line.Close();
@@ -68,7 +68,7 @@ TEST_F(Pty, OpensRawLockedAndEmpty) {
 }
 
 TEST_F(Pty, FormatAndSpeedAreReadBack) {
-  host::TtyLine line;
+  linux_io::TtyLine line;
   std::string error;
   ASSERT_TRUE(line.Open(slave_, error)) << error;
   // 9600 bit/s has a Bxxx constant; 115200/7 = 16457 bit/s needs BOTHER.
@@ -82,13 +82,13 @@ TEST_F(Pty, FormatAndSpeedAreReadBack) {
     SCOPED_TRACE(c.baud);
     // A pty keeps no character size or parity on every kernel: tolerated, never an error.
     EXPECT_TRUE(line.SetFormat(c.format, error)) << error;
-    EXPECT_EQ(host::ReadSpeed(line.Fd()), c.baud);
-    EXPECT_EQ(host::ReadSpeed(master_), c.baud) << "the pair shares one termios";
+    EXPECT_EQ(linux_io::ReadSpeed(line.Fd()), c.baud);
+    EXPECT_EQ(linux_io::ReadSpeed(master_), c.baud) << "the pair shares one termios";
   }
 }
 
 TEST_F(Pty, BreakAndModemLinesAreToleratedAndBytesGoOut) {
-  host::TtyLine line;
+  linux_io::TtyLine line;
   std::string error;
   ASSERT_TRUE(line.Open(slave_, error)) << error;
   EXPECT_TRUE(line.SetBreak(true, error)) << error;
@@ -109,7 +109,7 @@ TEST_F(Pty, BreakAndModemLinesAreToleratedAndBytesGoOut) {
 // cannot go out is a failure with a reason, after the bound or at once when woken; never a
 // silent loss.
 TEST_F(Pty, HeldOutputFailsTheByteWithAReason) {
-  host::TtyLine line;
+  linux_io::TtyLine line;
   std::string error;
   ASSERT_TRUE(line.Open(slave_, error)) << error;
   const int other = open(slave_.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
@@ -117,7 +117,7 @@ TEST_F(Pty, HeldOutputFailsTheByteWithAReason) {
   ASSERT_EQ(tcflow(other, TCOOFF), 0);
   EXPECT_FALSE(line.Write(0x3A, -1, error));
   EXPECT_NE(error.find("took no byte"), std::string::npos) << error;
-  host::WakePipe wake;
+  linux_io::WakePipe wake;
   ASSERT_TRUE(wake.Open());
   wake.Wake();
   EXPECT_FALSE(line.Write(0x3A, wake.ReadFd(), error));
@@ -139,7 +139,7 @@ TEST(TtyLineOpen, FailuresSayWhy) {
                {regular, "not a terminal device"},
                {"/dev/null", "not a terminal device"}};
   for (const auto& c : cases) {
-    host::TtyLine line;
+    linux_io::TtyLine line;
     std::string error;
     EXPECT_FALSE(line.Open(c.path, error)) << c.path;
     EXPECT_EQ(error, c.error) << c.path;
@@ -149,7 +149,7 @@ TEST(TtyLineOpen, FailuresSayWhy) {
 }
 
 TEST(WakePipe, WakeMakesTheReadEndReadableAndKeepsErrno) {
-  host::WakePipe pipe;
+  linux_io::WakePipe pipe;
   ASSERT_TRUE(pipe.Open());
   pollfd ready = {pipe.ReadFd(), POLLIN, 0};
   EXPECT_EQ(poll(&ready, 1, 0), 0);

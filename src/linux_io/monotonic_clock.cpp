@@ -1,8 +1,8 @@
-#include "host/monotonic_clock.h"
+#include "linux_io/monotonic_clock.h"
 
 #include <time.h>
 
-namespace host {
+namespace linux_io {
 
 int64_t MonotonicNs() {
   timespec ts{};
@@ -10,4 +10,4 @@ int64_t MonotonicNs() {
   return static_cast<int64_t>(ts.tv_sec) * 1000000000 + ts.tv_nsec;
 }
 
-}  // namespace host
+}  // namespace linux_io

@@ -10,7 +10,7 @@
 
 #include "hw/line_format.h"
 
-namespace host {
+namespace linux_io {
 
 class TtyLine {
  public:
@@ -56,4 +56,4 @@ class TtyLine {
   bool rts_at_open_ = false;
 };
 
-}  // namespace host
+}  // namespace linux_io

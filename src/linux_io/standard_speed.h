@@ -5,9 +5,9 @@
 
 #include <cstdint>
 
-namespace host {
+namespace linux_io {
 
 // The Bxxx constant for `baud` bit/s; B0 when termios has none (BOTHER is needed then).
 speed_t StandardSpeed(uint32_t baud);
 
-}  // namespace host
+}  // namespace linux_io

@@ -1,4 +1,4 @@
-#include "host/tty_line.h"
+#include "linux_io/tty_line.h"
 
 #include <errno.h>
 #include <fcntl.h>
@@ -12,10 +12,10 @@
 
 #include <cstring>
 
-#include "host/standard_speed.h"
-#include "host/tty_speed.h"
+#include "linux_io/standard_speed.h"
+#include "linux_io/tty_speed.h"
 
-namespace host {
+namespace linux_io {
 
 namespace {
 
@@ -279,4 +279,4 @@ bool TtyLine::Write(uint8_t byte, int wake_fd, std::string& error) {
   }
 }
 
-}  // namespace host
+}  // namespace linux_io

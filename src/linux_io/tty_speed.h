@@ -4,11 +4,11 @@
 
 #include <cstdint>
 
-namespace host {
+namespace linux_io {
 
 // Sets input and output speed to `baud` bit/s; false with errno set when the driver refuses.
 bool SetCustomSpeed(int fd, uint32_t baud);
 // The output speed the driver took, in bit/s; 0 when it cannot be read.
 uint32_t ReadSpeed(int fd);
 
-}  // namespace host
+}  // namespace linux_io
