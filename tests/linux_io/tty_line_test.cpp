@@ -1,5 +1,5 @@
-// linux_io::TtyLine and linux_io::WakePipe on pseudo-terminals the test creates: what a pty takes and
-// what it tolerates, the speeds read back, the open failures and the lock.
+// linux_io::TtyLine and linux_io::WakePipe on pseudo-terminals the test creates: what a pty takes
+// and what it tolerates, the speeds read back, the open failures and the lock.
 #include "linux_io/tty_line.h"
 
 #include <errno.h>
@@ -13,9 +13,9 @@
 
 #include <string>
 
+#include "hw/line_format.h"
 #include "linux_io/tty_speed.h"
 #include "linux_io/wake_pipe.h"
-#include "hw/line_format.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "linux_io/tty_line.h"
 #include "hw/uart_8250.h"
+#include "linux_io/tty_line.h"
 
 namespace linux_pc {
 
