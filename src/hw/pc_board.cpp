@@ -8,7 +8,7 @@ namespace hw {
 PcBoard::PcBoard(bool timed, const BoardSetup& setup)
     : uarts{Uart8250(timed ? &clock : nullptr), Uart8250(timed ? &clock : nullptr),
             Uart8250(timed ? &clock : nullptr), Uart8250(timed ? &clock : nullptr)},
-      bus(clock, pic) {
+      bus(pic) {
   for (size_t i = 0; i < uarts.size(); ++i) {
     bus.AttachUart(kPcSerialPorts[i].base, uarts[i], kPcSerialPorts[i].irq);
     Uart8250& uart = uarts[i];

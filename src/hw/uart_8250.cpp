@@ -36,7 +36,6 @@ uint8_t Uart8250::InterruptId() const {
 // The interrupt output reaches the PC's IRQ line through OUT2; in loopback mode the OUT2 pin
 // is held inactive.
 void Uart8250::Update() {
-  ++changes_;
   const bool level = InterruptId() != UART_IIR_NO_INT && (mcr_ & UART_MCR_OUT2) != 0 &&
                      (mcr_ & UART_MCR_LOOP) == 0;
   if (level == irq_level_) return;

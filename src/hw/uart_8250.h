@@ -69,8 +69,6 @@ class Uart8250 {
   uint8_t ier() const { return ier_; }
   uint8_t lsr() const { return lsr_; }
   uint16_t divisor() const { return divisor_; }
-  // Counts changes of the UART's state: a read that leaves it unchanged has no side effect.
-  uint32_t changes() const { return changes_; }
 
  private:
   uint8_t InterruptId() const;
@@ -99,7 +97,6 @@ class Uart8250 {
   uint64_t tsr_end_us_ = 0;
   bool thre_pending_ = false;  // the THRE interrupt, until IIR reports it or THR is written
   bool irq_level_ = false;
-  uint32_t changes_ = 0;
 };
 
 }  // namespace hw

@@ -23,11 +23,11 @@ constexpr char kRequestOnLine[] = ":01030064000692\r\n";
 // right after it), the request's first and last characters written to THR, and ComClose's
 // first access, IER := 0, made at the instant the wait's drain finished (the drain itself makes
 // no access).
-bool FindWindow(const std::vector<hw::Access>& trace, oracle::Window& window,
+bool FindWindow(const std::vector<sim::Access>& trace, oracle::Window& window,
                 uint64_t& first_thr_us, uint64_t& last_thr_us) {
   bool open = false;
   bool sending = false;
-  for (const hw::Access& a : trace) {
+  for (const sim::Access& a : trace) {
     if (!open && a.write && a.port == kPicMask) {
       window.open_us = a.t_us;
       open = true;

@@ -17,51 +17,51 @@ namespace {
 
 TEST(ComPortTrace, OpenCom1At9600In7E1AndCloseIt) {
   Pc pc;
-  pc.m.bus.trace.enabled = true;
+  pc.m.trace.enabled = true;
   ComOpen(0x1A, 0, 12);
   // The old vector saved before interrupts go off; they stay off from the first UART access
   // until the handler is installed and the IRQ unmasked.
-  const std::vector<hw::Access> open = {GetVector(0x0C, hw::PcBoard::BiosVector(0x0C)),
-                                        Cli(),
-                                        R(0x3F8, 0x00, "RBR"),
-                                        W(0x3FB, 0x1A, "LCR"),
-                                        R(0x3FC, 0x00, "MCR"),
-                                        W(0x3FC, 0x0A, "MCR"),
-                                        R(0x3F8, 0x00, "RBR"),
-                                        R(0x3FE, 0x00, "MSR"),
-                                        R(0x3FD, 0x60, "LSR"),
-                                        R(0x3FA, 0x01, "IIR"),
-                                        R(0x3FB, 0x1A, "LCR"),
-                                        W(0x3FB, 0x9A, "LCR"),
-                                        W(0x3F8, 0x0C, "DLL"),
-                                        W(0x3F9, 0x00, "DLM"),
-                                        W(0x3FB, 0x1A, "LCR"),
-                                        W(0x3F9, 0x01, "IER"),
-                                        SetVector(0x0C, hw::PcBoard::kReceiveEntry),
-                                        R(0x21, 0xB8, "PIC_IMR"),
-                                        W(0x21, 0xA8, "PIC_IMR"),
-                                        Sti()};
-  EXPECT_EQ(pc.m.bus.trace.accesses, open);
+  const std::vector<sim::Access> open = {GetVector(0x0C, hw::PcBoard::BiosVector(0x0C)),
+                                         Cli(),
+                                         R(0x3F8, 0x00, "RBR"),
+                                         W(0x3FB, 0x1A, "LCR"),
+                                         R(0x3FC, 0x00, "MCR"),
+                                         W(0x3FC, 0x0A, "MCR"),
+                                         R(0x3F8, 0x00, "RBR"),
+                                         R(0x3FE, 0x00, "MSR"),
+                                         R(0x3FD, 0x60, "LSR"),
+                                         R(0x3FA, 0x01, "IIR"),
+                                         R(0x3FB, 0x1A, "LCR"),
+                                         W(0x3FB, 0x9A, "LCR"),
+                                         W(0x3F8, 0x0C, "DLL"),
+                                         W(0x3F9, 0x00, "DLM"),
+                                         W(0x3FB, 0x1A, "LCR"),
+                                         W(0x3F9, 0x01, "IER"),
+                                         SetVector(0x0C, hw::PcBoard::kReceiveEntry),
+                                         R(0x21, 0xB8, "PIC_IMR"),
+                                         W(0x21, 0xA8, "PIC_IMR"),
+                                         Sti()};
+  EXPECT_EQ(pc.m.trace.accesses, open);
   EXPECT_EQ(pc.m.vectors[0x0C], hw::PcBoard::kReceiveEntry);
   EXPECT_TRUE(pc.m.interrupt_flag);
 
-  pc.m.bus.trace.accesses.clear();
+  pc.m.trace.accesses.clear();
   ComClose();
   // Interrupts stay on: the UART's interrupt off first, then the IRQ masked, and only then the
   // old vector back, so that a request already on its way still finds the handler.
-  const std::vector<hw::Access> close = {W(0x3F9, 0x00, "IER"), R(0x21, 0xA8, "PIC_IMR"),
-                                         W(0x21, 0xB8, "PIC_IMR"),
-                                         SetVector(0x0C, hw::PcBoard::BiosVector(0x0C))};
-  EXPECT_EQ(pc.m.bus.trace.accesses, close);
+  const std::vector<sim::Access> close = {W(0x3F9, 0x00, "IER"), R(0x21, 0xA8, "PIC_IMR"),
+                                          W(0x21, 0xB8, "PIC_IMR"),
+                                          SetVector(0x0C, hw::PcBoard::BiosVector(0x0C))};
+  EXPECT_EQ(pc.m.trace.accesses, close);
   EXPECT_EQ(pc.m.vectors[0x0C], hw::PcBoard::BiosVector(0x0C));
 }
 
 // The first access at or after `from` that writes `value` to `port`, or reads `port` when
 // `value` is negative; the trace's end when there is none.
-std::vector<hw::Access>::const_iterator Find(const std::vector<hw::Access>& trace,
-                                             std::vector<hw::Access>::const_iterator from,
-                                             uint16_t port, int value = -1) {
-  return std::find_if(from, trace.end(), [&](const hw::Access& a) {
+std::vector<sim::Access>::const_iterator Find(const std::vector<sim::Access>& trace,
+                                              std::vector<sim::Access>::const_iterator from,
+                                              uint16_t port, int value = -1) {
+  return std::find_if(from, trace.end(), [&](const sim::Access& a) {
     return a.port == port && (value < 0 ? !a.write : a.write && a.value == value);
   });
 }
@@ -97,14 +97,14 @@ TEST(ComPortTrace, AByteDuringTheSetUpWaitsForTheHandler) {
 // touched, no vector changes and the port stays closed, so that the release has nothing to do.
 TEST(ComPortTrace, IndexOrIrqOutsideTheTablesLeavesTheMachineUntouched) {
   Pc pc;
-  pc.m.bus.trace.enabled = true;
+  pc.m.trace.enabled = true;
   const auto vectors = pc.m.vectors;
   ComOpen(0x1A, 4, 12);
   IrqEnable(9);
   IrqDisable(9);
   EXPECT_FALSE(ComIsOpen);
   ComRelease();
-  EXPECT_EQ(pc.m.bus.trace.accesses, std::vector<hw::Access>{});
+  EXPECT_EQ(pc.m.trace.accesses, std::vector<sim::Access>{});
   EXPECT_EQ(pc.m.vectors, vectors);
   EXPECT_TRUE(pc.m.interrupt_flag);
 }
@@ -129,9 +129,9 @@ struct OpenCase {
 class ComOpenVariants : public testing::TestWithParam<OpenCase> {};
 
 // The writes to one register, in order.
-std::vector<uint8_t> Writes(const std::vector<hw::Access>& trace, uint16_t port) {
+std::vector<uint8_t> Writes(const std::vector<sim::Access>& trace, uint16_t port) {
   std::vector<uint8_t> values;
-  for (const hw::Access& a : trace) {
+  for (const sim::Access& a : trace) {
     if (a.write && a.port == port) values.push_back(a.value);
   }
   return values;
@@ -149,10 +149,10 @@ TEST_P(ComOpenVariants, ProgramsTheUartAndCloseLeavesTheIrqMaskedAndTheVectorBac
       ports.begin());
   ASSERT_LT(com, ports.size());
   hw::Uart8250& uart = pc.m.uarts[com];
-  pc.m.bus.trace.enabled = true;
+  pc.m.trace.enabled = true;
 
   ComOpen(c.line_control, c.port_index, c.divisor);
-  const auto& trace = pc.m.bus.trace.accesses;
+  const auto& trace = pc.m.trace.accesses;
   EXPECT_EQ(Writes(trace, static_cast<uint16_t>(c.base + UART_LCR)),
             (std::vector<uint8_t>{c.lcr, static_cast<uint8_t>(c.lcr | UART_LCR_DLAB), c.lcr}));
   EXPECT_EQ(Writes(trace, static_cast<uint16_t>(c.base + UART_MCR)), std::vector<uint8_t>{c.mcr});

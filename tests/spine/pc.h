@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "core/modbus/registers.h"
-#include "hw/bus_trace.h"
+#include "platform/sim/bus_trace.h"
 #include "platform/sim/machine.h"
 
-namespace hw {
+namespace sim {
 
 // A trace entry as a failure shows it: "W 3FBh=1Ah LCR", "SET_VECTOR 0Ch F000E00Ch".
 inline void PrintTo(const Access& a, std::ostream* out) {
@@ -26,7 +26,7 @@ inline void PrintTo(const Access& a, std::ostream* out) {
   *out << text;
 }
 
-}  // namespace hw
+}  // namespace sim
 
 namespace spine_test {
 
@@ -36,23 +36,23 @@ struct Pc {
   sim::ScopedMachine use{m};
 };
 
-inline hw::Access R(uint16_t port, uint8_t value, const char* reg) {
+inline sim::Access R(uint16_t port, uint8_t value, const char* reg) {
   return {false, port, value, reg, 0};
 }
-inline hw::Access W(uint16_t port, uint8_t value, const char* reg) {
+inline sim::Access W(uint16_t port, uint8_t value, const char* reg) {
   return {true, port, value, reg, 0};
 }
-inline hw::Access Cli() {
-  return {true, 0, 0, hw::kTraceCli, 0};
+inline sim::Access Cli() {
+  return {true, 0, 0, sim::kTraceCli, 0};
 }
-inline hw::Access Sti() {
-  return {true, 0, 0, hw::kTraceSti, 0};
+inline sim::Access Sti() {
+  return {true, 0, 0, sim::kTraceSti, 0};
 }
-inline hw::Access GetVector(uint8_t vector, hw::FarAddress handler) {
-  return {false, 0, vector, hw::kTraceGetVector, 0, handler};
+inline sim::Access GetVector(uint8_t vector, hw::FarAddress handler) {
+  return {false, 0, vector, sim::kTraceGetVector, 0, handler};
 }
-inline hw::Access SetVector(uint8_t vector, hw::FarAddress handler) {
-  return {true, 0, vector, hw::kTraceSetVector, 0, handler};
+inline sim::Access SetVector(uint8_t vector, hw::FarAddress handler) {
+  return {true, 0, vector, sim::kTraceSetVector, 0, handler};
 }
 
 // Registers 40101 to 40106 as the latest run left them: module state outlives the run.

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/seam.h"
 #include "meter/meter.h"
 #include "pc.h"
 #include "pc/serial_reg.h"
@@ -102,6 +103,45 @@ TEST(SimulatedPc, EveryScenarioRunsAlikePollsWaitedOrReadByRead) {
     EXPECT_GT(traced.trace.size(), 17u);
     traced.trace.clear();
     ExpectSameRun(traced, by_read);
+  }
+}
+
+// Due work that changes COM1 (a character received, the transmitter done) while the program
+// polls LSR with interrupts off: the loop sees it at the same microsecond waited out or read
+// by read, and sees it at all.
+struct PollCase {
+  const char* name;
+  bool transmit;  // two characters sent, then THRE polled; otherwise a character arrives
+  uint8_t lsr_bit;
+};
+
+uint64_t SeenAt(const PollCase& c, bool polls_wait) {
+  constexpr uint16_t kLsr = 0x3F8 + UART_LSR;
+  constexpr int kMaxReads = 20000;
+  sim::MachineConfig config;
+  config.polls_wait = polls_wait;
+  Pc pc(config);
+  DisableInterrupts();
+  if (c.transmit) {
+    PortOut(0x3F8 + UART_TX, 'A');
+    PortOut(0x3F8 + UART_TX, 'B');
+  } else {
+    pc.m.Arrive({5000, 'x'});
+  }
+  for (int reads = 0; reads < kMaxReads; ++reads) {
+    const uint64_t t = pc.m.clock.now_us;
+    if ((PortIn(kLsr) & c.lsr_bit) != 0) return t;
+  }
+  return hw::kNever;
+}
+
+TEST(SimulatedPc, APollingLoopSeesDueWorkOnTheUartAtTheSameMicrosecond) {
+  for (const PollCase& c :
+       {PollCase{"arrival", false, UART_LSR_DR}, PollCase{"transmitter", true, UART_LSR_THRE}}) {
+    SCOPED_TRACE(c.name);
+    const uint64_t by_read = SeenAt(c, false);
+    EXPECT_NE(by_read, hw::kNever);
+    EXPECT_EQ(SeenAt(c, true), by_read);
   }
 }
 

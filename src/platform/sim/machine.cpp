@@ -19,19 +19,19 @@ bool Earlier(const Arrival& a, const Arrival& b) {
 
 Machine* current_machine = nullptr;
 
-Machine::Machine(const MachineConfig& config) : hw::PcBoard(true, config) {
+Machine::Machine(const MachineConfig& config)
+    : hw::PcBoard(true, config), timed_bus(bus, clock, trace, config.polls_wait) {
   uarts[hw::kCom1].hooks.transmit = [this](const hw::TxChar& c) {
     to_far_end_.Send(c.byte, c.format, c.start_us);
   };
-  bus.run_due = [this] { RunDue(); };
-  bus.polls_wait = config.polls_wait;
-  bus.due_us = 0;
+  timed_bus.run_due = [this] { RunDue(); };
+  timed_bus.due_us = 0;
 }
 
 void Machine::ConnectMeter(const meter::Settings& settings) {
   meter_.emplace(settings);
   meter_format_ = meter_->Line();
-  bus.due_us = 0;
+  timed_bus.due_us = 0;
 }
 
 hw::LineFormat Machine::far_end_format() const {
@@ -44,7 +44,7 @@ hw::LineFormat Machine::far_end_format() const {
 void Machine::Arrive(const Arrival& arrival) {
   if (!arrivals_.empty() && arrival.t_us < arrivals_.back().t_us) arrivals_sorted_ = false;
   arrivals_.push_back(arrival);
-  bus.due_us = 0;
+  timed_bus.due_us = 0;
 }
 
 void Machine::Arrive(std::vector<Arrival> arrivals) {
@@ -55,7 +55,7 @@ void Machine::Arrive(std::vector<Arrival> arrivals) {
   }
   arrivals_sorted_ = std::is_sorted(arrivals.begin(), arrivals.end(), Earlier);
   arrivals_ = std::move(arrivals);
-  bus.due_us = 0;
+  timed_bus.due_us = 0;
 }
 
 void Machine::SortArrivals() {

@@ -14,6 +14,8 @@
 #include "hw/pc_board.h"
 #include "hw/wire.h"
 #include "meter/meter.h"
+#include "platform/sim/bus_trace.h"
+#include "platform/sim/timed_bus.h"
 
 namespace sim {
 
@@ -28,14 +30,19 @@ struct Arrival {
 constexpr uint64_t kCharUs9600 = 1042;
 
 struct MachineConfig : hw::BoardSetup {
-  // A polling loop waits on the bus in one step instead of read by read (hw::Bus::polls_wait):
-  // the same run, only faster. Off, every read of the loop is simulated.
+  // A polling loop waits on the bus in one step instead of read by read (sim::TimedBus): the
+  // same run, only faster. Off, every read of the loop is simulated.
   bool polls_wait = true;
 };
 
 class Machine : public hw::PcBoard {
  public:
   explicit Machine(const MachineConfig& config = {});
+
+  // The program's port accesses and CPU steps, when enabled.
+  BusTrace trace;
+  // The bus as the program's port accesses reach it.
+  TimedBus timed_bus;
 
   // COM1's far end: the meter through the wire at the meter's own format, and characters
   // delivered straight into COM1's receiver at set times. Without a meter the far end still
@@ -60,7 +67,7 @@ class Machine : public hw::PcBoard {
     if (InterruptDue()) TakeInterrupts();
   }
   void Sync() {
-    if (clock.now_us >= bus.due_us) RunDue();
+    if (clock.now_us >= timed_bus.due_us) RunDue();
   }
   void Delay(uint16_t ms);
   void TakeInterrupts();

@@ -42,12 +42,15 @@ void Machine::RunDue() {
     const uint64_t t =
         Earliest(Earliest(Earliest(uart_t, meter_t), Earliest(far_t, com1_t)), arrival_t);
     if (t > clock.now_us) {
-      bus.due_us = t;
+      timed_bus.due_us = t;
       return;
     }
     events_us_ = Latest(events_us_, t);
     if (uart_t == t) {
-      for (hw::Uart8250& uart : uarts) uart.RunUntil(t);
+      for (hw::Uart8250& uart : uarts) {
+        uart.RunUntil(t);
+        timed_bus.UartChanged(uart);
+      }
     } else if (meter_t == t) {
       from_far_end_.Send(meter_->PopOutput(), meter_format_, t);
       meter_free_us_ = t + meter_format_.CharUs();
@@ -59,10 +62,12 @@ void Machine::RunDue() {
     } else if (com1_t == t) {
       while (auto c = com1_receiver_.Take(from_far_end_, uarts[hw::kCom1].Format(), t)) {
         uarts[hw::kCom1].Receive(c->byte, c->errors);
+        timed_bus.UartChanged(uarts[hw::kCom1]);
       }
     } else {
       const Arrival& a = arrivals_[next_arrival_++];
       uarts[hw::kCom1].Receive(a.byte, a.errors);
+      timed_bus.UartChanged(uarts[hw::kCom1]);
     }
   }
 }
@@ -82,8 +87,8 @@ void Machine::Delay(uint16_t ms) {
       TakeInterrupts();
       continue;
     }
-    if (bus.due_us > end) break;
-    clock.now_us = std::max(clock.now_us, bus.due_us);
+    if (timed_bus.due_us > end) break;
+    clock.now_us = std::max(clock.now_us, timed_bus.due_us);
   }
   clock.now_us = std::max(clock.now_us, end);
   AfterCall();

@@ -8,13 +8,13 @@ namespace {
 // accesses, so that the order of all of them shows.
 void Trace(sim::Machine& m, bool write, const char* step, uint8_t vector = 0,
            IntVector handler = 0) {
-  m.bus.trace.CpuStep(write, step, vector, handler, m.clock.now_us);
+  m.trace.CpuStep(write, step, vector, handler, m.clock.now_us);
 }
 
 // The machine for a call other than a port read: such a call ends any polling loop.
 sim::Machine& OtherCall() {
   sim::Machine& m = sim::CurrentMachine();
-  m.bus.EndPoll();
+  m.timed_bus.EndPoll();
   return m;
 }
 
@@ -22,40 +22,40 @@ sim::Machine& OtherCall() {
 
 uint8_t PortIn(uint16_t port) {
   sim::Machine& m = sim::CurrentMachine();
-  const uint8_t value = m.bus.In(port);
+  const uint8_t value = m.timed_bus.In(port);
   m.AfterCall();
   return value;
 }
 
 void PortOut(uint16_t port, uint8_t value) {
   sim::Machine& m = OtherCall();
-  m.bus.Out(port, value);
+  m.timed_bus.Out(port, value);
   m.AfterCall();
 }
 
 void PortOutWord(uint16_t port, uint16_t value) {
   sim::Machine& m = OtherCall();
-  m.bus.OutWord(port, value);
+  m.timed_bus.OutWord(port, value);
   m.AfterCall();
 }
 
 void DisableInterrupts() {
   sim::Machine& m = OtherCall();
   m.interrupt_flag = false;
-  Trace(m, true, hw::kTraceCli);
+  Trace(m, true, sim::kTraceCli);
 }
 
 void EnableInterrupts() {
   sim::Machine& m = OtherCall();
   m.interrupt_flag = true;
-  Trace(m, true, hw::kTraceSti);
+  Trace(m, true, sim::kTraceSti);
   m.AfterCall();
 }
 
 IntVector GetIntVector(uint8_t vector) {
   sim::Machine& m = OtherCall();
   const IntVector handler = m.vectors[vector];
-  Trace(m, false, hw::kTraceGetVector, vector, handler);
+  Trace(m, false, sim::kTraceGetVector, vector, handler);
   m.AfterCall();
   return handler;
 }
@@ -63,7 +63,7 @@ IntVector GetIntVector(uint8_t vector) {
 void SetIntVector(uint8_t vector, IntVector handler) {
   sim::Machine& m = OtherCall();
   m.vectors[vector] = handler;
-  Trace(m, true, hw::kTraceSetVector, vector, handler);
+  Trace(m, true, sim::kTraceSetVector, vector, handler);
   m.AfterCall();
 }
 

@@ -21,7 +21,7 @@ RunResult RunProgram(RunOptions options) {
   if (options.meter) m.ConnectMeter(*options.meter);
   m.Arrive(std::move(options.script));
   m.fail_console_line = options.fail_console_line;
-  m.bus.trace.enabled = options.trace;
+  m.trace.enabled = options.trace;
 
   RunResult r;
   {
@@ -30,7 +30,7 @@ RunResult RunProgram(RunOptions options) {
   }
   r.console = std::move(m.console);
   r.far_end_received = m.far_end_received();
-  r.trace = std::move(m.bus.trace.accesses);
+  r.trace = std::move(m.trace.accesses);
   r.end_us = m.clock.now_us;
   r.interrupts_taken = m.interrupts_taken;
   r.vector_0c = m.vectors[kCom1Vector];

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "hw/bus_trace.h"
 #include "meter/meter.h"
+#include "platform/sim/bus_trace.h"
 #include "platform/sim/machine.h"
 
 namespace sim {
@@ -25,7 +25,7 @@ struct RunResult {
   uint8_t status = 0;
   std::string console;           // every byte the program wrote, CR LF included
   std::string far_end_received;  // what the far end decoded from COM1's line
-  std::vector<hw::Access> trace;
+  std::vector<Access> trace;
   uint64_t end_us = 0;
   uint32_t interrupts_taken = 0;
   // The machine as the program left it.

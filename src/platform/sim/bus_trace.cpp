@@ -1,10 +1,10 @@
-#include "hw/bus_trace.h"
+#include "platform/sim/bus_trace.h"
 
 #include <cstring>
 
 #include "pc/serial_reg.h"
 
-namespace hw {
+namespace sim {
 
 bool Access::operator==(const Access& other) const {
   return write == other.write && port == other.port && value == other.value &&
@@ -32,4 +32,4 @@ const char* UartRegisterName(uint8_t offset, bool dlab, bool write) {
   }
 }
 
-}  // namespace hw
+}  // namespace sim

@@ -1,9 +1,10 @@
-// The bus's polling loop: a repeated LSR read while the transmitter is busy, waited out in one
-// step or read by read, sees THR empty at the same microsecond.
-#include "hw/bus.h"
+// The simulated CPU's polling loop: a repeated LSR read while the transmitter is busy, waited
+// out on the bus in one step or read by read, sees THR empty at the same microsecond.
+#include "platform/sim/timed_bus.h"
 
 #include <gtest/gtest.h>
 
+#include "hw/bus.h"
 #include "hw/line_format.h"
 
 namespace {
@@ -24,13 +25,15 @@ struct PolledBus {
   hw::Clock clock;
   hw::Pic8259 pic;
   hw::Uart8250 uart{&clock};
-  hw::Bus bus{clock, pic};
+  hw::Bus decoder{pic};
+  sim::BusTrace trace;
+  sim::TimedBus bus;
 
-  explicit PolledBus(bool polls_wait) {
-    bus.AttachUart(kBase, uart, 4);
-    bus.polls_wait = polls_wait;
+  explicit PolledBus(bool polls_wait) : bus(decoder, clock, trace, polls_wait) {
+    decoder.AttachUart(kBase, uart, 4);
     bus.run_due = [this] {
       uart.RunUntil(clock.now_us);
+      bus.UartChanged(uart);
       bus.due_us = uart.NextEventUs();
     };
     bus.Out(kBase + kLcr, static_cast<uint8_t>(kLcr7E1 | kDlab));
@@ -90,12 +93,47 @@ TEST(BusPoll, ReadsWithSomethingBetweenThemOrATraceGoReadByRead) {
   EXPECT_EQ(with_calls.end_us, by_read.end_us);
 
   PolledBus traced(true);
-  traced.bus.trace.enabled = true;
+  traced.trace.enabled = true;
   const Poll with_trace = SendTwoAndPoll(traced, false);
   EXPECT_EQ(with_trace.reads, by_read.reads);
   EXPECT_EQ(with_trace.end_us, by_read.end_us);
-  ASSERT_EQ(traced.bus.trace.accesses.size(), 2 + by_read.reads);  // the writes, every read
-  EXPECT_EQ(traced.bus.trace.accesses.back().t_us, by_read.seen_us);
+  ASSERT_EQ(traced.trace.accesses.size(), 2 + by_read.reads);  // the writes, every read
+  EXPECT_EQ(traced.trace.accesses.back().t_us, by_read.seen_us);
+}
+
+// A read that changes the UART is no polling loop: the same read straight again reaches the
+// UART and sees what the first one left.
+struct ClearingRead {
+  const char* name;
+  uint16_t offset;
+  uint8_t first;
+  uint8_t second;
+  void (*prepare)(PolledBus&);
+};
+
+TEST(BusPoll, AReadThatClearsWhatItShowsIsReadFromTheUartAgain) {
+  constexpr uint16_t kIer = 1;
+  constexpr uint16_t kIir = 2;
+  constexpr uint16_t kMsr = 6;
+  const ClearingRead cases[] = {
+      // THR empty enabled: IIR shows it once (02h), then no interrupt (01h).
+      {"IirThre", kIir, 0x02, 0x01, [](PolledBus& p) { p.bus.Out(kBase + kIer, 0x02); }},
+      // Two characters unread: overrun (02h) with DR, THRE and TEMT; the read clears OE.
+      {"LsrOverrun", kLsr, 0x63, 0x61,
+       [](PolledBus& p) {
+         p.uart.Receive('a', 0);
+         p.uart.Receive('b', 0);
+       }},
+      // CTS on: MSR shows CTS (10h) with its delta (01h); the read clears the delta.
+      {"MsrDelta", kMsr, 0x11, 0x10, [](PolledBus& p) { p.uart.SetModemInputs(0x10); }},
+  };
+  for (const ClearingRead& c : cases) {
+    SCOPED_TRACE(c.name);
+    PolledBus p(true);
+    c.prepare(p);
+    EXPECT_EQ(p.bus.In(static_cast<uint16_t>(kBase + c.offset)), c.first);
+    EXPECT_EQ(p.bus.In(static_cast<uint16_t>(kBase + c.offset)), c.second);
+  }
 }
 
 }  // namespace

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace hw {
+namespace sim {
 
 struct Access {
   bool write;
@@ -40,4 +40,4 @@ struct BusTrace {
   }
 };
 
-}  // namespace hw
+}  // namespace sim
