@@ -146,6 +146,37 @@ TEST(Uart, InterruptIdentificationGoesByPriority) {
   EXPECT_EQ(u.uart.Read(kIir), 0x02);
 }
 
+// MSR: CTS 10h, DSR 20h, RI 40h, DCD 80h, and their changes since MSR was last read: delta
+// CTS 01h, delta DSR 02h, delta DCD 08h, and trailing edge of RI 04h, set only when RI goes
+// from on to off. A change requests the modem status interrupt (IIR 00h) when IER enables it
+// (08h); with no change IIR shows none pending (01h).
+TEST(Uart, ModemStatusShowsEachLineAndItsChange) {
+  struct Case {
+    const char* name;
+    uint8_t before;
+    uint8_t after;
+    uint8_t msr;
+    uint8_t iir;
+  };
+  const Case cases[] = {
+      {"CtsOn", 0x00, 0x10, 0x11, 0x00},     {"DsrOn", 0x00, 0x20, 0x22, 0x00},
+      {"DcdOn", 0x00, 0x80, 0x88, 0x00},     {"DcdOff", 0x80, 0x00, 0x08, 0x00},
+      {"RiRises", 0x00, 0x40, 0x40, 0x01},   {"RiFalls", 0x40, 0x00, 0x04, 0x00},
+      {"Unchanged", 0xF0, 0xF0, 0xF0, 0x01},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TimedUart u;
+    u.uart.SetModemInputs(c.before);
+    (void)u.uart.Read(kMsr);  // takes the changes so far
+    u.uart.Write(kIer, 0x08);
+    u.uart.SetModemInputs(c.after);
+    EXPECT_EQ(u.uart.Read(kIir), c.iir);
+    EXPECT_EQ(u.uart.Read(kMsr), c.msr);
+    EXPECT_EQ(u.uart.Read(kMsr), c.after);  // the read took the changes
+  }
+}
+
 TEST(Uart, InterruptReachesTheIrqLineOnlyThroughOut2) {
   TimedUart u;
   u.uart.Write(kIer, 0x01);  // received data
