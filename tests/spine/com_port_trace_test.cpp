@@ -94,20 +94,47 @@ TEST(ComPortTrace, AByteDuringTheSetUpWaitsForTheHandler) {
 }
 
 // A port index beyond the tables, or an IRQ beyond the master 8259, names nothing: no port is
-// touched, no vector changes and the port stays closed, so that the release has nothing to do.
-TEST(ComPortTrace, IndexOrIrqOutsideTheTablesLeavesTheMachineUntouched) {
+// touched, no vector changes and the port stays closed, so that the close and the release
+// have nothing to do, even after an earlier open and close of COM1.
+struct UntouchedCase {
+  const char* name;
+  bool com1_before;  // COM1 opened and closed before, untraced
+  void (*after_open)();
+};
+
+class ComPortOutsideTheTables : public testing::TestWithParam<UntouchedCase> {};
+
+TEST_P(ComPortOutsideTheTables, LeavesTheMachineUntouched) {
+  const UntouchedCase& c = GetParam();
   Pc pc;
+  if (c.com1_before) {
+    ComOpen(0x1A, 0, 12);
+    ComClose();
+  }
   pc.m.trace.enabled = true;
   const auto vectors = pc.m.vectors;
+  const uint8_t imr = pc.m.pic.imr();
   ComOpen(0x1A, 4, 12);
-  IrqEnable(9);
-  IrqDisable(9);
   EXPECT_FALSE(ComIsOpen);
-  ComRelease();
+  c.after_open();
   EXPECT_EQ(pc.m.trace.accesses, std::vector<sim::Access>{});
   EXPECT_EQ(pc.m.vectors, vectors);
+  EXPECT_EQ(pc.m.pic.imr(), imr);
   EXPECT_TRUE(pc.m.interrupt_flag);
 }
+
+INSTANTIATE_TEST_SUITE_P(Cases, ComPortOutsideTheTables,
+                         testing::Values(UntouchedCase{"Release", false,
+                                                       [] {
+                                                         IrqEnable(9);
+                                                         IrqDisable(9);
+                                                         ComRelease();
+                                                       }},
+                                         UntouchedCase{"Close", false, [] { ComClose(); }},
+                                         UntouchedCase{"CloseAfterCom1", true, [] { ComClose(); }}),
+                         [](const testing::TestParamInfo<UntouchedCase>& p) {
+                           return p.param.name;
+                         });
 
 struct OpenCase {
   const char* name;

@@ -76,6 +76,9 @@ void ComOpen(uint8_t line_control, uint16_t port_index, uint16_t divisor) {
 }
 
 void ComClose() {
+  // Only an open port is closed: after an open that named no port, ComBase and ComIrq still
+  // hold the start-up zeros or an earlier port's, and none of it is touched.
+  if (!ComIsOpen) return;
   // UART first, then the mask, then the vector: a request already on its way still finds the
   // handler.
   PortOut(static_cast<uint16_t>(ComBase + UART_IER), 0x00);
@@ -84,7 +87,7 @@ void ComClose() {
 }
 
 void ComRelease() {
-  if (ComIsOpen) ComClose();
+  ComClose();
 }
 
 void ComSendByte(uint8_t byte) {
