@@ -50,21 +50,4 @@ std::string Encode(std::span<const uint8_t> bytes, uint8_t lrc_offset) {
   return frame;
 }
 
-std::string Printable(std::string_view text) {
-  if (text.ends_with("\r\n")) text.remove_suffix(2);
-  std::string out;
-  for (char c : text) {
-    auto byte = static_cast<uint8_t>(c);
-    if (c == '\\') {
-      out += "\\\\";
-    } else if (byte < 0x20 || byte >= 0x7F) {
-      out += "\\x";
-      AppendHex(out, byte);
-    } else {
-      out += c;
-    }
-  }
-  return out;
-}
-
 }  // namespace meter::ascii

@@ -22,7 +22,4 @@ std::optional<std::vector<uint8_t>> Decode(std::string_view digits);
 // A whole frame for `bytes`; `lrc_offset` is added to the LRC (0 for a correct frame).
 std::string Encode(std::span<const uint8_t> bytes, uint8_t lrc_offset = 0);
 
-// For logs: a trailing CR LF dropped, control and 8-bit characters as \xNN, '\' as "\\".
-std::string Printable(std::string_view text);
-
 }  // namespace meter::ascii

@@ -71,7 +71,7 @@ void Meter::TakeFrame(uint64_t t_us) {
   std::string_view text = frame_;
   const bool has_cr = text.ends_with('\r');
   if (has_cr) text.remove_suffix(1);
-  if (on_frame) on_frame("rx", ascii::Printable(text));
+  if (on_frame) on_frame("rx", text);
   if (!has_cr) return;
   auto request = ascii::Decode(text.substr(1));
   if (!request) return;
@@ -117,7 +117,11 @@ void Meter::Queue(std::string_view text, uint64_t t_us, uint32_t gap_us) {
     const uint64_t offset = i * char_units / hw::kUnitsPerUs + i * uint64_t{gap_us};
     out_.push_back({t_us + offset, static_cast<uint8_t>(text[i])});
   }
-  if (on_frame) on_frame("tx", ascii::Printable(text));
+  if (on_frame) {
+    std::string_view frame = text;
+    if (frame.ends_with("\r\n")) frame.remove_suffix(2);
+    on_frame("tx", frame);
+  }
 }
 
 bool Meter::HasOutput() const {

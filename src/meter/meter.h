@@ -62,7 +62,8 @@ class Meter {
   uint64_t NextOutputTime() const;
   uint8_t PopOutput();
 
-  // Called with "rx" or "tx" and each whole frame the meter took or queued (for logging).
+  // Called with "rx" or "tx" and each whole frame the meter took or queued (for logging): its
+  // bytes as the line carries them, without the CR LF that ends it.
   std::function<void(std::string_view direction, std::string_view frame)> on_frame;
 
  private:

@@ -140,15 +140,22 @@ TEST(MeterTcp, ListensOnLoopbackOnly) {
 }
 
 // A plain client gets the meter's reply byte for byte; each connection is served by a meter
-// that starts afresh, one after another, and --verbose logs every frame.
+// that starts afresh, one after another, and --verbose logs every frame, each byte that is no
+// printable character once as \xNN.
 TEST(MeterTcp, PlainClientGetsTheReply) {
   struct Case {
     std::vector<std::string> options;
-    std::string reply;  // without CR LF
+    std::string reply;                // without CR LF
+    std::vector<std::string> logged;  // the frames sent, as logged
   };
+  const std::string worked = fixtures::kWorkedExampleReply;
   const Case cases[] = {
-      {{"--values=" + kWorkedExampleValues, "--"}, fixtures::kWorkedExampleReply},
-      {{"--scenario", "exception"}, ":0183027A"},
+      {{"--values=" + kWorkedExampleValues, "--"}, worked, {worked}},
+      {{"--scenario", "exception"}, ":0183027A", {":0183027A"}},
+      // A NUL ahead of the reply.
+      {{"--scenario", "chatter", "--values=" + kWorkedExampleValues},
+       std::string(1, '\0') + worked,
+       {"\\x00", worked}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.reply);
@@ -167,7 +174,8 @@ TEST(MeterTcp, PlainClientGetsTheReply) {
     const Exit end = meter.Wait(kRunTimeoutS);
     EXPECT_TRUE(end.exited && end.status == kMeterOk) << meter.Stderr();
     EXPECT_EQ(CountOf(meter.Stderr(), " rx :01030064000692"), 2) << meter.Stderr();
-    EXPECT_EQ(CountOf(meter.Stderr(), " tx " + c.reply), 2) << meter.Stderr();
+    for (const std::string& frame : c.logged)
+      EXPECT_EQ(CountOf(meter.Stderr(), " tx " + frame + "\n"), 2) << meter.Stderr();
   }
 }
 
