@@ -105,4 +105,32 @@ TEST(PcBoard, ASpuriousIrq7IsLeftAlone) {
   }
 }
 
+// Each UART decodes the eight ports from its base, the 8259 20h and 21h; the ports next to
+// them (on a PC: the floppy controller's and others this board lacks) reach nothing and read
+// FFh, the open bus.
+TEST(PcBoard, TheBusDecodesEachUartsEightPortsAndThePic) {
+  hw::PcBoard board(false);
+  for (size_t i = 0; i < std::size(kPorts); ++i) {
+    SCOPED_TRACE(i);
+    for (uint8_t offset = 0; offset < 8; ++offset) {
+      const hw::BusTarget target = board.bus.Decode(static_cast<uint16_t>(kPorts[i].base + offset));
+      EXPECT_EQ(target.uart, &board.uarts[i]);
+      EXPECT_EQ(target.offset, offset);
+    }
+    for (const uint16_t outside :
+         {static_cast<uint16_t>(kPorts[i].base - 1), static_cast<uint16_t>(kPorts[i].base + 8)}) {
+      EXPECT_EQ(board.bus.Decode(outside).uart, nullptr) << outside;
+      EXPECT_EQ(board.bus.In(outside), 0xFF) << outside;
+    }
+  }
+  EXPECT_TRUE(board.bus.Decode(kPicCommand).pic);
+  EXPECT_EQ(board.bus.Decode(kPicMask).offset, 1);
+  EXPECT_EQ(board.bus.In(kPicMask), 0xB8);  // the mask the BIOS left
+  for (const uint16_t nothing : {uint16_t{0x001F}, uint16_t{0x0022}, uint16_t{0x0400}}) {
+    EXPECT_FALSE(board.bus.Decode(nothing).pic) << nothing;
+    EXPECT_EQ(board.bus.Decode(nothing).uart, nullptr) << nothing;
+    EXPECT_EQ(board.bus.In(nothing), 0xFF) << nothing;
+  }
+}
+
 }  // namespace
