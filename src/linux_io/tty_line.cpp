@@ -22,10 +22,6 @@ namespace {
 // Unix98 pty slaves have majors 136 to 143.
 constexpr unsigned kPtySlaveMajorFirst = 136;
 constexpr unsigned kPtySlaveMajorLast = 143;
-// How long a byte may wait for the device to take it. The tty's output buffer holds kilobytes
-// and a run sends 17 bytes, so only output held by the device or its driver waits this long.
-constexpr int kWriteRoomWaitMs = 2000;
-
 constexpr tcflag_t kFormatFlags = CSIZE | CSTOPB | PARENB | PARODD | CMSPAR;
 
 tcflag_t CharacterSize(uint8_t data_bits) {
@@ -248,35 +244,30 @@ bool TtyLine::SetModemLines(bool dtr, bool rts, std::string& error) {
   return true;
 }
 
-bool TtyLine::Write(uint8_t byte, int wake_fd, std::string& error) {
-  if (fd_ < 0) return true;
-  for (;;) {
-    const ssize_t written = write(fd_, &byte, 1);
-    if (written == 1) return true;
+TtyLine::WriteEnd TtyLine::Write(const uint8_t* bytes, size_t count, int wake_fd, int bound_ms,
+                                 std::string& error) {
+  if (fd_ < 0) return WriteEnd::kDone;
+  size_t done = 0;
+  while (done < count) {
+    const ssize_t written = write(fd_, bytes + done, count - done);
+    if (written > 0) {
+      done += static_cast<size_t>(written);
+      continue;
+    }
     if (written < 0 && errno == EINTR) continue;
-    if (written >= 0 || errno != EAGAIN) {
+    if (written == 0 || errno != EAGAIN) {
       error = Reason("cannot send");
-      return false;
+      return WriteEnd::kFailed;
     }
     // Full for now: wait for room, or for the caller's wake-up.
     pollfd fds[2] = {{fd_, POLLOUT, 0}, {wake_fd, POLLIN, 0}};
-    const int ready = poll(fds, 2, kWriteRoomWaitMs);
+    const int ready = poll(fds, 2, bound_ms);
     if (ready < 0 && errno == EINTR) continue;
-    if (ready > 0 && (fds[0].revents & POLLOUT) != 0) continue;
-    if (ready > 0 && fds[1].revents != 0) {
-      error = "interrupted";
-      return false;
-    }
-    if (ready == 0) {
-      error = "cannot send: the device took no byte in " + std::to_string(kWriteRoomWaitMs / 1000) +
-              " s (its output is held)";
-      return false;
-    }
-    // POLLERR or POLLHUP: the write says why.
-    if (write(fd_, &byte, 1) == 1) return true;
-    error = Reason("cannot send");
-    return false;
+    if (ready > 0 && fds[1].revents != 0) return WriteEnd::kWoken;
+    if (ready == 0) return WriteEnd::kTimedOut;
+    // Room, or POLLERR or POLLHUP: the next write says which.
   }
+  return WriteEnd::kDone;
 }
 
 }  // namespace linux_io

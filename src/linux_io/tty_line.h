@@ -34,10 +34,15 @@ class TtyLine {
   bool SetBreak(bool on, std::string& error);
   bool SetModemLines(bool dtr, bool rts, std::string& error);
 
-  // One character onto the line. False, with the reason in `error`, when the device fails it
-  // or takes nothing within a bound (its output is held); also when `wake_fd` (-1: none)
-  // becomes readable meanwhile.
-  bool Write(uint8_t byte, int wake_fd, std::string& error);
+  enum class WriteEnd {
+    kDone,
+    kTimedOut,  // a byte was not taken within the bound: the device's output is held
+    kWoken,     // `wake_fd` became readable first
+    kFailed,    // the device failed the write; the reason is in `error`
+  };
+  // `count` bytes onto the line, in as few calls as the tty allows; each byte must be taken
+  // within `bound_ms`. `wake_fd` (-1: none) breaks off a wait for room.
+  WriteEnd Write(const uint8_t* bytes, size_t count, int wake_fd, int bound_ms, std::string& error);
 
  private:
   bool SetUp(std::string& error);

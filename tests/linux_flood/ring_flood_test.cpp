@@ -7,10 +7,10 @@
 // The ring has no full test: the handler may store into a slot again only because the reader
 // took its byte long before, and here that order runs through the kernel (the writer waits
 // for the reader, the pty carries the bytes to the reception thread). ThreadSanitizer cannot
-// see the kernel, so the writer passes the machine's lock, which the reception thread takes
-// for each byte, before it writes. The order that matters inside the program, a byte stored
-// before RxHead is published, is still checked: nothing here orders the handler's store
-// before the reader's load.
+// see the kernel, so the writer passes the machine's lock (a vector read takes it), which the
+// reception thread takes for each byte, before it writes. The order that matters inside the
+// program, a byte stored before RxHead is published, is still checked: nothing here orders the
+// handler's store before the reader's load.
 //
 // Usage: ring_flood_test [bytes]   (default 1000000); prints "flood bytes N mismatches M".
 #include <fcntl.h>
@@ -29,8 +29,7 @@
 #include "core/comport/comport.h"
 #include "core/comport/comport_internal.h"
 #include "core/seam.h"
-#include "platform/hosted/hosted_pc.h"
-#include "platform/linux/machine.h"
+#include "platform/linux/host.h"
 
 namespace {
 
@@ -89,7 +88,7 @@ int main(int argc, char** argv) {
         std::this_thread::yield();
         continue;
       }
-      { const std::lock_guard<std::mutex> pass(hosted_pc::MachineLock()); }
+      GetIntVector(0);
       const size_t n = static_cast<size_t>(std::min<uint64_t>(kChunk, total - sent));
       for (size_t i = 0; i < n; ++i) chunk[i] = pattern.Next();
       size_t done = 0;

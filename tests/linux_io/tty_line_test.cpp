@@ -12,12 +12,17 @@
 #include <unistd.h>
 
 #include <string>
+#include <vector>
 
 #include "hw/line_format.h"
 #include "linux_io/tty_speed.h"
 #include "linux_io/wake_pipe.h"
 
 namespace {
+
+using WriteEnd = linux_io::TtyLine::WriteEnd;
+// The bound on a byte the device does not take; short, as only its kind is under test here.
+constexpr int kBoundMs = 100;
 
 // A pty pair: the master stays with the test, the slave is the line under test.
 class Pty : public ::testing::Test {
@@ -95,8 +100,8 @@ TEST_F(Pty, BreakAndModemLinesAreToleratedAndBytesGoOut) {
   EXPECT_TRUE(line.SetBreak(false, error)) << error;
   EXPECT_TRUE(line.SetModemLines(true, true, error)) << error;
   EXPECT_TRUE(line.SetModemLines(false, false, error)) << error;
-  EXPECT_TRUE(line.Write(0x3A, -1, error)) << error;
-  EXPECT_TRUE(line.Write(0x0A, -1, error)) << error;
+  const uint8_t bytes[] = {0x3A, 0x0A};
+  EXPECT_EQ(line.Write(bytes, sizeof bytes, -1, kBoundMs, error), WriteEnd::kDone) << error;
   pollfd ready = {master_, POLLIN, 0};
   ASSERT_EQ(poll(&ready, 1, 5000), 1);
   uint8_t got[4] = {};
@@ -106,8 +111,7 @@ TEST_F(Pty, BreakAndModemLinesAreToleratedAndBytesGoOut) {
 }
 
 // Output held after the line was opened (another holder of the tty stopped it): a byte that
-// cannot go out is a failure with a reason, after the bound or at once when woken; never a
-// silent loss.
+// cannot go out is a failure, after the bound or at once when woken; never a silent loss.
 TEST_F(Pty, HeldOutputFailsTheByteWithAReason) {
   linux_io::TtyLine line;
   std::string error;
@@ -115,15 +119,16 @@ TEST_F(Pty, HeldOutputFailsTheByteWithAReason) {
   const int other = open(slave_.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
   ASSERT_GE(other, 0);
   ASSERT_EQ(tcflow(other, TCOOFF), 0);
-  EXPECT_FALSE(line.Write(0x3A, -1, error));
-  EXPECT_NE(error.find("took no byte"), std::string::npos) << error;
+  // A pty takes bytes into its buffer while its output is stopped: fill it first.
+  const std::vector<uint8_t> many(1 << 16, 0x3A);
+  EXPECT_EQ(line.Write(many.data(), many.size(), -1, kBoundMs, error), WriteEnd::kTimedOut);
   linux_io::WakePipe wake;
   ASSERT_TRUE(wake.Open());
   wake.Wake();
-  EXPECT_FALSE(line.Write(0x3A, wake.ReadFd(), error));
-  EXPECT_EQ(error, "interrupted");
+  EXPECT_EQ(line.Write(many.data(), 1, wake.ReadFd(), kBoundMs, error), WriteEnd::kWoken);
   ASSERT_EQ(tcflow(other, TCOON), 0);
-  EXPECT_TRUE(line.Write(0x3A, wake.ReadFd(), error)) << error;
+  ASSERT_EQ(tcflush(master_, TCIFLUSH), 0);
+  EXPECT_EQ(line.Write(many.data(), 1, wake.ReadFd(), kBoundMs, error), WriteEnd::kDone) << error;
   close(other);
 }
 

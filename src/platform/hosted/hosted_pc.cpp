@@ -1,15 +1,18 @@
-// Port I/O, the interrupt flag and the vector services of the software PC, and the end of the
-// process, for every hosted machine.
+// Port I/O, the interrupt flag, the vector services and the delay of the software PC, and the
+// end of the process, for every hosted machine. One lock guards the board: the main flow and
+// the reception threads take turns on it as one CPU and its interrupts would.
 #include "platform/hosted/hosted_pc.h"
 
 #include <array>
 #include <cstdio>
 #include <optional>
+#include <string>
 #include <utility>
 
 #include "core/seam.h"
 #include "hw/pc_board.h"
 #include "pc/serial_reg.h"
+#include "platform/hosted/machine.h"
 
 namespace hosted_pc {
 
@@ -17,31 +20,8 @@ namespace {
 
 constexpr uint16_t kUartPortMask = 0xFFF8;  // a UART decodes eight ports from its base
 
-std::mutex machine_lock;
-std::condition_variable machine_changed;
-thread_local bool in_interrupt = false;
-
-struct Port {
-  bool claimed = false;  // the device was opened, or its failure reported
-  std::string refused;   // a setting the device did not take, from the latest access
-};
-
-// The board's UARTs are untimed: the host takes each character at once.
-struct Machine : hw::PcBoard {
-  explicit Machine(const Host& the_host) : hw::PcBoard(false), host(the_host) {
-    for (size_t i = 0; i < ports.size(); ++i) {
-      host.bind(static_cast<int>(i), uarts[i], ports[i].refused);
-      // Reading RBR frees the receiver: the reception thread may hand over the next byte.
-      uarts[i].hooks.rbr_read = [] { machine_changed.notify_all(); };
-    }
-  }
-
-  Host host;
-  std::array<Port, hw::kPcSerialPorts.size()> ports;
-  bool in_handler = false;
-};
-
 std::optional<Machine> machine;
+thread_local bool in_interrupt = false;
 
 int UartAt(uint16_t port) {
   for (size_t i = 0; i < hw::kPcSerialPorts.size(); ++i)
@@ -51,16 +31,37 @@ int UartAt(uint16_t port) {
 
 [[noreturn]] void DeviceFailed(int index, const std::string& reason) {
   std::fprintf(stderr, "dt510: COM%d (%s): %s\n", index + 1,
-               machine->host.device_name(index).c_str(), reason.c_str());
+               machine->host.line(index).Name().c_str(), reason.c_str());
   EndProgram(ExitDeviceFailed);
+}
+
+// A setting the device refused, or bytes it did not take, end the run; a stop that came
+// meanwhile (and cut a wait for the device short) ends it first.
+void CheckApplied(int index, std::unique_lock<std::mutex>& lock) {
+  if (index < 0) return;
+  std::string& failure = machine->ports[static_cast<size_t>(index)].failure;
+  if (failure.empty()) return;
+  const std::string reason = std::move(failure);
+  failure.clear();
+  lock.unlock();
+  machine->host.end_on_pending_stop();
+  DeviceFailed(index, reason);
+}
+
+// What the transmitters hold goes to their lines, in one write each.
+void SendHeldBytes(std::unique_lock<std::mutex>& lock) {
+  for (size_t i = 0; i < machine->ports.size(); ++i) {
+    machine->SendHeld(i);
+    CheckApplied(static_cast<int>(i), lock);
+  }
 }
 
 // The main flow's side of every platform call: a pending stop ends the run here, and nothing
 // of the main flow runs while an interrupt handler does, as on one CPU.
 std::unique_lock<std::mutex> EnterMainFlow() {
   if (!in_interrupt) machine->host.end_on_pending_stop();
-  std::unique_lock<std::mutex> lock(machine_lock);
-  if (!in_interrupt) machine_changed.wait(lock, [] { return !machine->in_handler; });
+  std::unique_lock<std::mutex> lock(machine->lock);
+  if (!in_interrupt) machine->changed.wait(lock, [] { return !machine->in_handler; });
   return lock;
 }
 
@@ -73,75 +74,117 @@ int ClaimUart(uint16_t port_address, std::unique_lock<std::mutex>& lock) {
   if (port.claimed) return index;
   port.claimed = true;
   std::string error;
-  if (!machine->host.open(index, error)) {
+  Line& line = machine->host.line(index);
+  if (!line.Open(error) || !machine->StartReception(index, error)) {
     lock.unlock();
     DeviceFailed(index, error);
   }
+  port.open = true;
   // The UART's DTR and RTS start as the device has them, not dropped.
-  machine->uarts[static_cast<size_t>(index)].Write(UART_MCR,
-                                                   machine->host.modem_control_at_open(index));
+  machine->uarts[static_cast<size_t>(index)].Write(UART_MCR, line.ModemControlAtOpen());
+  CheckApplied(index, lock);
   return index;
 }
 
-// After a register access: a setting the device refused, or a character it did not take, ends
-// the run; a stop that came meanwhile (and cut a wait for the device short) ends it first.
-void CheckApplied(int index, std::unique_lock<std::mutex>& lock) {
-  if (index < 0) return;
-  std::string& refused = machine->ports[static_cast<size_t>(index)].refused;
-  if (refused.empty()) return;
-  const std::string reason = std::move(refused);
-  refused.clear();
-  lock.unlock();
-  machine->host.end_on_pending_stop();
-  DeviceFailed(index, reason);
+// The accesses of a program that sends: a poll of LSR and a write of THR. Anything else lets
+// the held bytes go first.
+bool TransmitterAccess(int index, uint16_t port, bool write) {
+  if (index < 0) return false;
+  const uint16_t offset = port & static_cast<uint16_t>(~kUartPortMask);
+  if (!write) return offset == UART_LSR;
+  return offset == UART_TX && !machine->uarts[static_cast<size_t>(index)].Dlab();
 }
 
 }  // namespace
 
-std::mutex& MachineLock() {
-  return machine_lock;
-}
-std::condition_variable& MachineChanged() {
-  return machine_changed;
+Machine::Machine(const Host& the_host) : hw::PcBoard(false), host(the_host) {
+  for (size_t i = 0; i < ports.size(); ++i) {
+    Line& line = host.line(static_cast<int>(i));
+    Port& port = ports[i];
+    hw::UartHooks& hooks = uarts[i].hooks;
+    // The first failure is the one reported; the run ends on it.
+    const auto note = [&port](bool applied, const std::string& error) {
+      if (!applied && port.failure.empty()) port.failure = error;
+    };
+    hooks.transmit = [this, i](const hw::TxChar& c) { Hold(i, c.byte); };
+    hooks.format_changed = [&port, &line, note](const hw::LineFormat& format) {
+      std::string error;
+      if (port.open) note(line.ApplyFormat(format, error), error);
+    };
+    hooks.break_changed = [&port, &line, note](bool on) {
+      std::string error;
+      if (port.open) note(line.ApplyBreak(on, error), error);
+    };
+    hooks.modem_control_changed = [&port, &line, note](uint8_t mcr) {
+      std::string error;
+      if (port.open)
+        note(line.ApplyModemLines((mcr & UART_MCR_DTR) != 0, (mcr & UART_MCR_RTS) != 0, error),
+             error);
+    };
+    // Reading RBR frees the receiver: the reception thread may hand over the next byte.
+    hooks.rbr_read = [this] { changed.notify_all(); };
+  }
 }
 
-bool ReceiverFull(int uart) {
-  return !machine->uarts[static_cast<size_t>(uart)].CanReceive();
+void Machine::Hold(size_t index, uint8_t byte) {
+  Port& port = ports[index];
+  if (!port.open) return;
+  port.held[port.held_count++] = byte;
+  if (port.held_count == port.held.size()) SendHeld(index);
 }
 
-void LineReceived(int uart, uint8_t byte) {
-  // The host checks no parity and marks no errors: every byte arrives clean.
-  machine->uarts[static_cast<size_t>(uart)].Receive(byte, 0);
+void Machine::SendHeld(size_t index) {
+  Port& port = ports[index];
+  if (port.held_count == 0) return;
+  const size_t count = port.held_count;
+  port.held_count = 0;
+  if (!port.failure.empty()) return;
+  std::string error;
+  switch (host.line(static_cast<int>(index)).Write(port.held.data(), count, error)) {
+    case WriteResult::kDone:
+      return;
+    case WriteResult::kTimedOut:
+      port.failure = "cannot send: the device took no byte in " +
+                     std::to_string(kWriteBoundMs / 1000) + " s (its output is held)";
+      return;
+    case WriteResult::kStopped:
+      port.failure = "interrupted";
+      return;
+    case WriteResult::kFailed:
+      port.failure = error;
+      return;
+  }
 }
 
-void ServeInterrupts(int uart, std::unique_lock<std::mutex>& lock, const bool& stop) {
-  Machine& m = *machine;
+void Machine::ServeInterrupts(int uart, std::unique_lock<std::mutex>& guard) {
+  const auto receiver_full = [this, uart] {
+    return !uarts[static_cast<size_t>(uart)].CanReceive();
+  };
   for (;;) {
-    machine_changed.wait(
-        lock, [&] { return stop || !ReceiverFull(uart) || (m.InterruptDue() && !m.in_handler); });
-    if (stop || !ReceiverFull(uart)) return;
+    changed.wait(guard,
+                 [&] { return stopping || !receiver_full() || (InterruptDue() && !in_handler); });
+    if (stopping || !receiver_full()) return;
     // Interrupt acknowledge: the CPU clears IF and enters the handler of the 8259's vector;
     // its IRET sets IF again. The program's handler runs as the main flow's code does,
     // without the lock; nothing of the main flow runs meanwhile.
-    const uint8_t vector = m.Acknowledge();
-    m.in_handler = true;
-    if (m.ProgramOwns(vector)) {
-      lock.unlock();
+    const uint8_t vector = Acknowledge();
+    in_handler = true;
+    if (ProgramOwns(vector)) {
+      guard.unlock();
       in_interrupt = true;
       ComReceiveHandler();
       in_interrupt = false;
-      lock.lock();
+      guard.lock();
     } else {
-      m.BiosInterrupt(vector);
+      BiosInterrupt(vector);
     }
-    m.in_handler = false;
-    m.InterruptReturn();
-    machine_changed.notify_all();
+    in_handler = false;
+    InterruptReturn();
+    changed.notify_all();
   }
 }
 
 void MachineStartup(const Host& host) {
-  std::lock_guard<std::mutex> guard(machine_lock);
   machine.emplace(host);
 }
 
@@ -151,19 +194,21 @@ using namespace hosted_pc;
 
 uint8_t PortIn(uint16_t port) {
   auto lock = EnterMainFlow();
-  ClaimUart(port, lock);
+  const int index = ClaimUart(port, lock);
+  if (!TransmitterAccess(index, port, false)) SendHeldBytes(lock);
   const uint8_t value = machine->bus.In(port);
   // A read can end an interrupt request (RBR, IIR, LSR): the reception thread looks again.
-  machine_changed.notify_all();
+  machine->changed.notify_all();
   return value;
 }
 
 void PortOut(uint16_t port, uint8_t value) {
   auto lock = EnterMainFlow();
   const int index = ClaimUart(port, lock);
+  if (!TransmitterAccess(index, port, true)) SendHeldBytes(lock);
   machine->bus.Out(port, value);
   CheckApplied(index, lock);
-  machine_changed.notify_all();
+  machine->changed.notify_all();
 }
 
 void PortOutWord(uint16_t port, uint16_t value) {
@@ -173,30 +218,56 @@ void PortOutWord(uint16_t port, uint16_t value) {
 
 void DisableInterrupts() {
   auto lock = EnterMainFlow();
+  SendHeldBytes(lock);
   machine->interrupt_flag = false;
 }
 
 void EnableInterrupts() {
   auto lock = EnterMainFlow();
+  SendHeldBytes(lock);
   machine->interrupt_flag = true;
-  machine_changed.notify_all();
+  machine->changed.notify_all();
 }
 
 IntVector GetIntVector(uint8_t vector) {
   auto lock = EnterMainFlow();
+  SendHeldBytes(lock);
   return machine->vectors[vector];
 }
 
 void SetIntVector(uint8_t vector, IntVector handler) {
   auto lock = EnterMainFlow();
+  SendHeldBytes(lock);
   machine->vectors[vector] = handler;
-  machine_changed.notify_all();
+  machine->changed.notify_all();
 }
 
 IntVector ReceiveHandlerVector() {
   return hw::PcBoard::kReceiveEntry;
 }
 
+void Delay(uint16_t ms) {
+  {
+    auto lock = EnterMainFlow();
+    SendHeldBytes(lock);
+    machine->GatherWhileWaiting();
+  }
+  machine->host.sleep(ms);
+  // A stop that cut the sleep short ends the run here, the port released.
+  machine->host.end_on_pending_stop();
+  machine->TakeWhatArrived();
+}
+
 void EndProcess(uint8_t status) {
+  {
+    // Bytes still held go out before the line closes; a failure now changes nothing.
+    std::lock_guard<std::mutex> guard(machine->lock);
+    for (size_t i = 0; i < machine->ports.size(); ++i) machine->SendHeld(i);
+  }
+  machine->StopReception();
+  for (size_t i = 0; i < machine->ports.size(); ++i) {
+    machine->ports[i].open = false;
+    machine->host.line(static_cast<int>(i)).Close();
+  }
   machine->host.exit(status);
 }

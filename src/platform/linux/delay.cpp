@@ -1,13 +1,13 @@
-// The delay sleeps; what arrives meanwhile reaches the ring, one byte per interrupt, before
-// it ends.
+// The delay primitive: a timer at the deadline and the signals' wake pipe, in one poll.
 #include <poll.h>
 #include <sys/timerfd.h>
 #include <time.h>
 #include <unistd.h>
 
-#include "core/seam.h"
-#include "platform/linux/reception.h"
+#include "platform/linux/host.h"
 #include "platform/linux/signals.h"
+
+namespace linux_pc {
 
 namespace {
 
@@ -20,8 +20,7 @@ bool Before(const timespec& a, const timespec& b) {
 
 }  // namespace
 
-void Delay(uint16_t ms) {
-  linux_pc::EndOnPendingSignal();
+void Sleep(uint16_t ms) {
   timespec deadline{};
   clock_gettime(CLOCK_MONOTONIC, &deadline);
   deadline.tv_sec += ms / 1000;
@@ -32,10 +31,9 @@ void Delay(uint16_t ms) {
   }
   // A timer at an absolute deadline fires on time; a poll timeout would be given the kernel's
   // timer slack, 0.1 % of the wait. Without a timer, the poll's own timeout serves.
-  int timer = timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC | TFD_NONBLOCK);
+  const int timer = timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC | TFD_NONBLOCK);
   const itimerspec at = {{0, 0}, deadline};
-  bool timed = timer >= 0 && timerfd_settime(timer, TFD_TIMER_ABSTIME, &at, nullptr) == 0;
-  linux_pc::GatherWhileWaiting();
+  const bool timed = timer >= 0 && timerfd_settime(timer, TFD_TIMER_ABSTIME, &at, nullptr) == 0;
   for (;;) {
     timespec now{};
     clock_gettime(CLOCK_MONOTONIC, &now);
@@ -45,16 +43,12 @@ void Delay(uint16_t ms) {
       left.tv_sec -= 1;
       left.tv_nsec += kNsPerS;
     }
-    pollfd fds[2] = {{linux_pc::WakeFd(), POLLIN, 0}, {timed ? timer : -1, POLLIN, 0}};
+    pollfd fds[2] = {{WakeFd(), POLLIN, 0}, {timed ? timer : -1, POLLIN, 0}};
     ppoll(fds, 2, timed ? nullptr : &left, nullptr);
-    if (fds[0].revents != 0) {
-      // A signal ends the run from here: the timer goes first, so that nothing is left open.
-      if (timer >= 0) close(timer);
-      timer = -1;
-      timed = false;
-      linux_pc::EndOnPendingSignal();
-    }
+    // A signal ends the sleep; the caller ends the run.
+    if (fds[0].revents != 0) break;
   }
   if (timer >= 0) close(timer);
-  linux_pc::TakeWhatArrived();
 }
+
+}  // namespace linux_pc

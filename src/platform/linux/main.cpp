@@ -5,7 +5,7 @@
 #include "core/seam.h"
 #include "platform/linux/com_devices.h"
 #include "platform/linux/command_line.h"
-#include "platform/linux/machine.h"
+#include "platform/linux/host.h"
 #include "platform/linux/standard_streams.h"
 
 int main(int argc, char** argv) {

@@ -1,0 +1,27 @@
+// What a host (Linux, Windows) gives the hosted PC: its lines, its stop events, its delay
+// and its exit.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+#include "platform/hosted/line.h"
+
+namespace hosted_pc {
+
+struct Host {
+  // The line behind serial port `index`, 0 for COM1. The PC opens it at its UART's first
+  // access and closes it at the end.
+  Line& (*line)(int index);
+  // Ends the run here when a stop (a signal, a console event) is pending.
+  void (*end_on_pending_stop)();
+  // Sleeps `ms` milliseconds by the host's clock, or until a stop arrives.
+  void (*sleep)(uint16_t ms);
+  // Calls `start`, which starts a thread, so that the thread takes none of the stops: they
+  // reach the main flow, whose blocked calls they must interrupt.
+  void (*start_without_stops)(const std::function<void()>& start);
+  // Ends the process; every line is closed by then.
+  [[noreturn]] void (*exit)(uint8_t status);
+};
+
+}  // namespace hosted_pc

@@ -1,0 +1,34 @@
+// A serial port of the Linux PC on the host tty wired to it: the hosted PC's line, over a
+// linux_io::TtyLine and an eventfd that wakes its reads.
+#pragma once
+
+#include <string>
+
+#include "linux_io/tty_line.h"
+#include "platform/hosted/line.h"
+
+namespace linux_pc {
+
+class TtyComLine final : public hosted_pc::Line {
+ public:
+  explicit TtyComLine(int index) : index_(index) {}
+  ~TtyComLine() override;
+
+  bool Open(std::string& error) override;
+  void Close() override;
+  bool ApplyFormat(const hw::LineFormat& format, std::string& error) override;
+  bool ApplyBreak(bool on, std::string& error) override;
+  bool ApplyModemLines(bool dtr, bool rts, std::string& error) override;
+  uint8_t ModemControlAtOpen() const override;
+  hosted_pc::WriteResult Write(const uint8_t* bytes, size_t count, std::string& error) override;
+  ptrdiff_t Read(uint8_t* bytes, size_t size, int timeout_ms) override;
+  void Wake() override;
+  std::string Name() const override;
+
+ private:
+  int index_;  // 0 for COM1
+  linux_io::TtyLine tty_;
+  int wake_ = -1;  // an eventfd
+};
+
+}  // namespace linux_pc
