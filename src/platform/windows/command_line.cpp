@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "platform/hosted/command_line.h"
-#include "platform/windows/com_ports.h"
+#include "platform/windows/com_devices.h"
 #include "platform/windows/win_error.h"
 
 namespace windows_pc {

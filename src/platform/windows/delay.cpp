@@ -1,9 +1,10 @@
-// The delay sleeps on a waitable timer; the reception thread goes on taking interrupts
-// meanwhile. A console stop ends the wait at once.
+// The delay primitive: a waitable timer and the console control event, in one wait.
 #include <windows.h>
 
-#include "core/seam.h"
 #include "platform/windows/console_control.h"
+#include "platform/windows/host.h"
+
+namespace windows_pc {
 
 namespace {
 
@@ -26,16 +27,16 @@ HANDLE DelayTimer() {
 
 }  // namespace
 
-void Delay(uint16_t ms) {
-  windows_pc::EndOnPendingStop();
+void Sleep(uint16_t ms) {
   const HANDLE timer = DelayTimer();
   LARGE_INTEGER due;
   due.QuadPart = -static_cast<LONGLONG>(ms) * kTimerUnitsPerMs;
   if (timer != nullptr && SetWaitableTimer(timer, &due, 0, nullptr, nullptr, FALSE)) {
-    const HANDLE events[] = {timer, windows_pc::WakeEvent()};
+    const HANDLE events[] = {timer, WakeEvent()};
     WaitForMultipleObjects(2, events, FALSE, INFINITE);
   } else {
-    WaitForSingleObject(windows_pc::WakeEvent(), ms);
+    WaitForSingleObject(WakeEvent(), ms);
   }
-  windows_pc::EndOnPendingStop();
 }
+
+}  // namespace windows_pc

@@ -4,9 +4,9 @@
 #include <string>
 
 #include "core/seam.h"
-#include "platform/windows/com_ports.h"
+#include "platform/windows/com_devices.h"
 #include "platform/windows/command_line.h"
-#include "platform/windows/machine.h"
+#include "platform/windows/host.h"
 
 int main(int argc, char** argv) {
   std::string com1_error;

@@ -7,8 +7,8 @@
 
 #include "hw/line_format.h"
 #include "pc/serial_reg.h"
-#include "platform/windows/com_ports.h"
-#include "platform/windows/comm_format.h"
+#include "platform/windows/com_devices.h"
+#include "platform/windows/dcb_format.h"
 #include "platform/windows/win_error.h"
 
 namespace {

@@ -1,6 +1,6 @@
-#include "platform/windows/com_ports.h"
-
 #include <windows.h>
+
+#include "platform/windows/com_devices.h"
 
 namespace windows_pc {
 

@@ -1,4 +1,4 @@
-#include "platform/windows/comm_format.h"
+#include "platform/windows/dcb_format.h"
 
 namespace windows_pc {
 

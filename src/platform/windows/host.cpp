@@ -1,0 +1,40 @@
+#include "platform/windows/host.h"
+
+#include <windows.h>
+
+#include <array>
+
+#include "platform/hosted/hosted_pc.h"
+#include "platform/windows/com_port_line.h"
+#include "platform/windows/console_control.h"
+
+namespace windows_pc {
+
+namespace {
+
+std::array<ComPortLine, 4> lines = {ComPortLine(0), ComPortLine(1), ComPortLine(2), ComPortLine(3)};
+
+hosted_pc::Line& LineOf(int index) {
+  return lines[static_cast<size_t>(index)];
+}
+
+// A console control event runs its handler on a thread of its own: no thread takes it from
+// another.
+void StartWithoutStops(const std::function<void()>& start) {
+  start();
+}
+
+[[noreturn]] void Exit(uint8_t status) {
+  ExitProcess(status);
+}
+
+constexpr hosted_pc::Host kWindowsHost = {LineOf, EndOnPendingStop, Sleep, StartWithoutStops, Exit};
+
+}  // namespace
+
+void MachineStartup() {
+  InstallConsoleControl();
+  hosted_pc::MachineStartup(kWindowsHost);
+}
+
+}  // namespace windows_pc
