@@ -4,13 +4,17 @@
 // the port free for the next program at once, and never with a wrong report.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "child_process.h"
@@ -201,7 +205,8 @@ TEST_F(PtyRun, OutputSuspendedByAnEarlierProgramIsResumed) {
 }
 
 // Output suspended after the run opened the device: the request cannot go out. That is a
-// device failure, said on stderr, never a silent loss and a report of zeros.
+// device failure, said on stderr, never a silent loss and a report of zeros. The line names
+// the bound, and the run ends after it (an order of events, with wide margins).
 TEST_F(PtyRun, OutputHeldWhileThePortIsOpenIsADeviceFailure) {
   if (geteuid() != 0) GTEST_SKIP() << "opening the claimed tty beside the run takes root";
   StartMeter({"--values", kWorkedExampleValues});
@@ -210,19 +215,96 @@ TEST_F(PtyRun, OutputHeldWhileThePortIsOpenIsADeviceFailure) {
   const int other = open(DT510_PTY_PATH, O_RDWR | O_NOCTTY | O_CLOEXEC);
   ASSERT_GE(other, 0);
   ASSERT_EQ(tcflow(other, TCOOFF), 0);
+  const auto released = std::chrono::steady_clock::now();
   reader.ReleaseStdout();
   const Exit end = reader.Wait(kRunTimeoutS);
+  const std::chrono::duration<double> took = std::chrono::steady_clock::now() - released;
   tcflow(other, TCOON);
   close(other);
   EXPECT_TRUE(end.exited);
   EXPECT_EQ(end.status, ExitDeviceFailed);
+  EXPECT_GT(took.count(), 1.5) << "the bound is 2 s";
+  EXPECT_LT(took.count(), 4.0) << "the bound is 2 s";
   EXPECT_EQ(reader.Stdout(), fixtures::kReportHead);
   const std::string& error = reader.Stderr();
   EXPECT_EQ(std::count(error.begin(), error.end(), '\n'), 1) << error;
   EXPECT_NE(error.find("COM1"), std::string::npos) << error;
   EXPECT_NE(error.find(DT510_PTY_PATH), std::string::npos) << error;
-  EXPECT_NE(error.find("send"), std::string::npos) << error;
+  EXPECT_NE(error.find("cannot send: the device took no byte in 2 s"), std::string::npos) << error;
   EXPECT_EQ(meter_->Stderr().find(" rx "), std::string::npos) << "a request went out";
+  EXPECT_EQ(PortObstacle(DT510_PTY_PATH), "");
+}
+
+// ---- A far end that floods
+
+// The pty's far end, writing without pause as fast as the tty takes it, far faster than
+// 9600 bit/s, from before the run starts until the case ends.
+class Flood {
+ public:
+  Flood() {
+    master_ = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
+    const char* slave = master_ >= 0 && grantpt(master_) == 0 && unlockpt(master_) == 0
+                            ? ptsname(master_)
+                            : nullptr;
+    unlink(DT510_PTY_PATH);
+    linked_ = slave != nullptr && symlink(slave, DT510_PTY_PATH) == 0;
+    writer_ = std::thread([this] {
+      const std::string chunk(4096, '7');
+      while (!stop_.load()) {
+        pollfd room = {master_, POLLOUT, 0};
+        if (poll(&room, 1, 50) > 0) {
+          [[maybe_unused]] const ssize_t ignored = write(master_, chunk.data(), chunk.size());
+        }
+      }
+    });
+  }
+  ~Flood() {
+    stop_ = true;
+    writer_.join();
+    unlink(DT510_PTY_PATH);
+    close(master_);
+  }
+  bool Ready() const { return linked_; }
+
+ private:
+  int master_ = -1;
+  bool linked_ = false;
+  std::atomic<bool> stop_{false};
+  std::thread writer_;
+};
+
+// The 500 ms wait, and what the run may take beyond it: start, report and end take
+// milliseconds, so a bound of this order shows that a flood cannot stretch the run.
+constexpr double kWaitS = 0.5;
+constexpr double kFloodBoundS = 1.5;
+
+TEST(FloodRun, EndsWithinTheWaitAndALittle) {
+  Flood flood;
+  ASSERT_TRUE(flood.Ready());
+  const auto started = std::chrono::steady_clock::now();
+  ChildProcess reader({DT510_PTY_TEST});
+  const Exit end = reader.Wait(kRunTimeoutS);
+  const std::chrono::duration<double> took = std::chrono::steady_clock::now() - started;
+  EXPECT_TRUE(end.exited);
+  EXPECT_EQ(end.status, ExitOk) << reader.Stderr();
+  EXPECT_LT(took.count(), kWaitS + kFloodBoundS);
+  EXPECT_NE(reader.Stdout().find("- response: 7777"), std::string::npos) << reader.Stdout();
+  EXPECT_EQ(PortObstacle(DT510_PTY_PATH), "");
+}
+
+TEST(FloodRun, SigtermDuringTheFloodEndsTheRunPromptly) {
+  Flood flood;
+  ASSERT_TRUE(flood.Ready());
+  ChildProcess reader({DT510_PTY_TEST});
+  ASSERT_TRUE(HoldsOpenWithin(reader.Pid(), DT510_PTY_PATH, kStartTimeoutS));
+  usleep(kSettleUs);
+  const auto signalled = std::chrono::steady_clock::now();
+  reader.Signal(SIGTERM);
+  const Exit end = reader.Wait(kRunTimeoutS);
+  const std::chrono::duration<double> took = std::chrono::steady_clock::now() - signalled;
+  EXPECT_TRUE(end.exited) << "killed by signal " << end.signal;
+  EXPECT_EQ(end.status, ExitSignalBase + SIGTERM);
+  EXPECT_LT(took.count(), kFloodBoundS);
   EXPECT_EQ(PortObstacle(DT510_PTY_PATH), "");
 }
 
