@@ -20,6 +20,7 @@
 #include "child_process.h"
 #include "core/seam.h"
 #include "expected_reports.h"
+#include "flood_far_end.h"
 #include "port_probe.h"
 
 namespace linux_test {
@@ -237,54 +238,19 @@ TEST_F(PtyRun, OutputHeldWhileThePortIsOpenIsADeviceFailure) {
 
 // ---- A far end that floods
 
-// The pty's far end, writing without pause as fast as the tty takes it, far faster than
-// 9600 bit/s, from before the run starts until the case ends.
-class Flood {
- public:
-  Flood() {
-    master_ = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
-    const char* slave = master_ >= 0 && grantpt(master_) == 0 && unlockpt(master_) == 0
-                            ? ptsname(master_)
-                            : nullptr;
-    unlink(DT510_PTY_PATH);
-    linked_ = slave != nullptr && symlink(slave, DT510_PTY_PATH) == 0;
-    writer_ = std::thread([this] {
-      const std::string chunk(4096, '7');
-      while (!stop_.load()) {
-        pollfd room = {master_, POLLOUT, 0};
-        if (poll(&room, 1, 50) > 0) {
-          [[maybe_unused]] const ssize_t ignored = write(master_, chunk.data(), chunk.size());
-        }
-      }
-    });
-  }
-  ~Flood() {
-    stop_ = true;
-    writer_.join();
-    unlink(DT510_PTY_PATH);
-    close(master_);
-  }
-  bool Ready() const { return linked_; }
-
- private:
-  int master_ = -1;
-  bool linked_ = false;
-  std::atomic<bool> stop_{false};
-  std::thread writer_;
-};
-
 // The 500 ms wait, and what the run may take beyond it: start, report and end take
 // milliseconds, so a bound of this order shows that a flood cannot stretch the run.
 constexpr double kWaitS = 0.5;
 constexpr double kFloodBoundS = 1.5;
 
 TEST(FloodRun, EndsWithinTheWaitAndALittle) {
-  Flood flood;
+  FloodFarEnd flood(DT510_PTY_PATH);
   ASSERT_TRUE(flood.Ready());
-  const auto started = std::chrono::steady_clock::now();
   ChildProcess reader({DT510_PTY_TEST});
+  std::chrono::steady_clock::time_point requested;
+  ASSERT_TRUE(flood.WaitForRequest(kStartTimeoutS, requested));
   const Exit end = reader.Wait(kRunTimeoutS);
-  const std::chrono::duration<double> took = std::chrono::steady_clock::now() - started;
+  const std::chrono::duration<double> took = std::chrono::steady_clock::now() - requested;
   EXPECT_TRUE(end.exited);
   EXPECT_EQ(end.status, ExitOk) << reader.Stderr();
   EXPECT_LT(took.count(), kWaitS + kFloodBoundS);
@@ -293,7 +259,7 @@ TEST(FloodRun, EndsWithinTheWaitAndALittle) {
 }
 
 TEST(FloodRun, SigtermDuringTheFloodEndsTheRunPromptly) {
-  Flood flood;
+  FloodFarEnd flood(DT510_PTY_PATH);
   ASSERT_TRUE(flood.Ready());
   ChildProcess reader({DT510_PTY_TEST});
   ASSERT_TRUE(HoldsOpenWithin(reader.Pid(), DT510_PTY_PATH, kStartTimeoutS));

@@ -1,12 +1,15 @@
 // dt510.exe under Wine against dt510-meter on a pty that the prefix's COM1 leads to: each
 // report byte for byte and each exit status the Linux dt510's, read from the same meter, and
 // every way the run can end that Wine can show.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -15,6 +18,8 @@
 #include "child_process.h"
 #include "core/seam.h"
 #include "expected_reports.h"
+#include "flood_far_end.h"
+#include "port_probe.h"
 #include "wine_prefix.h"
 
 namespace wine_test {
@@ -268,6 +273,78 @@ TEST_F(WineRun, PortVanishingDuringTheWait) {
   const Exit end = reader->Wait(kRunTimeoutS);
   EXPECT_EQ(end.status, ExitOk);
   EXPECT_EQ(reader->Stdout(), fixtures::kSilentMeterReport);
+}
+
+// ---- A far end that floods, and one that takes nothing
+
+// The 500 ms wait, and what the run may take beyond it once its request is out.
+constexpr double kWaitS = 0.5;
+constexpr double kFloodBoundS = 1.5;
+
+TEST_F(WineRun, FloodEndsTheRunWithinTheWaitAndALittle) {
+  FloodFarEnd flood(DT510_WINE_COM1);
+  ASSERT_TRUE(flood.Ready());
+  auto reader = Windows();
+  ASSERT_TRUE(reader);
+  std::chrono::steady_clock::time_point requested;
+  ASSERT_TRUE(flood.WaitForRequest(kRunTimeoutS, requested));
+  const Exit end = reader->Wait(kRunTimeoutS);
+  const std::chrono::duration<double> took = std::chrono::steady_clock::now() - requested;
+  EXPECT_TRUE(end.exited);
+  EXPECT_EQ(end.status, ExitOk) << reader->Stderr();
+  EXPECT_LT(took.count(), kWaitS + kFloodBoundS);
+  EXPECT_NE(reader->Stdout().find("- response: 7777"), std::string::npos) << reader->Stdout();
+}
+
+// Ctrl-C during the flood ends the run at once with 130, and the next run gets the port.
+TEST_F(WineRun, CtrlCDuringAFloodEndsTheRunPromptly) {
+  FloodFarEnd flood(DT510_WINE_COM1);
+  ASSERT_TRUE(flood.Ready());
+  auto reader = Windows();
+  ASSERT_TRUE(reader);
+  std::chrono::steady_clock::time_point requested;
+  ASSERT_TRUE(flood.WaitForRequest(kRunTimeoutS, requested));
+  const auto signalled = std::chrono::steady_clock::now();
+  reader->Signal(SIGINT);
+  const Exit end = reader->Wait(kRunTimeoutS);
+  const std::chrono::duration<double> took = std::chrono::steady_clock::now() - signalled;
+  EXPECT_TRUE(end.exited) << "killed by signal " << end.signal;
+  EXPECT_EQ(end.status, kExitInterrupted);
+  EXPECT_LT(took.count(), kFloodBoundS);
+  auto next = Windows();
+  ASSERT_TRUE(next);
+  EXPECT_EQ(next->Wait(kRunTimeoutS).status, ExitOk) << next->Stderr();
+}
+
+// Output suspended (tcflow TCOOFF on the pty) after the run opened the port: the request
+// cannot go out. Status 2 and one line that names the bound, after it.
+TEST_F(WineRun, OutputHeldWhileThePortIsOpenIsADeviceFailure) {
+  StartMeter({"--values", kWorkedExample});
+  ChildSetup banner_only;
+  banner_only.stdout_room = kBanner.size();
+  auto reader = Windows({}, banner_only);
+  ASSERT_TRUE(reader);
+  // The run blocks at its next line after the banner, the port open.
+  ASSERT_TRUE(linux_test::HoldsOpenWithin(reader->Pid(), DT510_WINE_COM1, kRunTimeoutS));
+  const int other = open(DT510_WINE_COM1, O_RDWR | O_NOCTTY | O_CLOEXEC);
+  ASSERT_GE(other, 0);
+  ASSERT_EQ(tcflow(other, TCOOFF), 0);
+  const auto released = std::chrono::steady_clock::now();
+  reader->ReleaseStdout();
+  const Exit end = reader->Wait(kRunTimeoutS);
+  const std::chrono::duration<double> took = std::chrono::steady_clock::now() - released;
+  tcflow(other, TCOON);
+  close(other);
+  EXPECT_TRUE(end.exited);
+  EXPECT_EQ(end.status, ExitDeviceFailed);
+  EXPECT_GT(took.count(), 1.5) << "the bound is 2 s";
+  EXPECT_LT(took.count(), 4.0) << "the bound is 2 s";
+  EXPECT_EQ(reader->Stdout(), kReportHead);
+  const std::string& error = reader->Stderr();
+  EXPECT_EQ(CountOf(error, "\n"), 1) << error;
+  EXPECT_NE(error.find("COM1"), std::string::npos) << error;
+  EXPECT_NE(error.find("cannot send: the device took no byte in 2 s"), std::string::npos) << error;
+  EXPECT_EQ(CountOf(StopMeter(), " rx "), 0) << "a request went out";
 }
 
 struct CommandLine {
