@@ -1,7 +1,8 @@
 // One dt510 run against dt510-meter on a pty, repeated, each beside a run of a bare C master
-// doing the same wire job (bare_master.c): median wall time above the fixed 500 ms wait, CPU
-// time (user + system) and peak RSS of both, and dt510's ratio to the bare master, as a
-// table. Not a test.
+// doing the same wire job (bare_master.c): wall time above the fixed 500 ms wait and CPU time
+// (user + system), medians and ranges, peak RSS, and dt510's ratio to the bare master, as a
+// table; then the system calls of one run of each, every thread's counted (strace -f -c), when
+// strace is there. Not a test.
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -13,6 +14,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -85,12 +87,46 @@ bool Run(const std::vector<std::string>& argv, int null_fd, Figures& figures) {
   return false;
 }
 
+std::string Range(const std::vector<double>& values) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%.2f to %.2f", *std::min_element(values.begin(), values.end()),
+                *std::max_element(values.begin(), values.end()));
+  return text;
+}
+
 void Row(const char* figure, const char* unit, const std::vector<double>& dt510,
          const std::vector<double>& bare) {
   const double a = Median(dt510);
   const double b = Median(bare);
-  std::printf("| %-26s | %7.2f %-3s | %7.2f %-3s | %5.2f |\n", figure, a, unit, b, unit,
-              b != 0 ? a / b : 0.0);
+  std::printf("| %-26s | %7.2f %-3s | %-14s | %7.2f %-3s | %-14s | %5.2f |\n", figure, a, unit,
+              Range(dt510).c_str(), b, unit, Range(bare).c_str(), b != 0 ? a / b : 0.0);
+}
+
+// The system calls of one run of `argv` under strace -f -c: the calls column of its total
+// line, or -1 without strace.
+long SystemCalls(const std::vector<std::string>& argv, int null_fd) {
+  const std::string summary = "/tmp/dt510-bench-strace." + std::to_string(getpid());
+  std::vector<std::string> traced = {"/usr/bin/strace", "-f", "-c", "-o", summary};
+  if (access(traced[0].c_str(), X_OK) != 0) return -1;
+  traced.insert(traced.end(), argv.begin(), argv.end());
+  int status = 0;
+  waitpid(Spawn(traced, null_fd), &status, 0);
+  FILE* file = std::fopen(summary.c_str(), "r");
+  if (file == nullptr) return -1;
+  char line[256];
+  long calls = -1;
+  while (std::fgets(line, sizeof line, file) != nullptr) {
+    double share = 0;
+    double seconds = 0;
+    long per_call = 0;
+    long count = 0;
+    if (std::strstr(line, " total") != nullptr &&
+        std::sscanf(line, "%lf %lf %ld %ld", &share, &seconds, &per_call, &count) == 4)
+      calls = count;
+  }
+  std::fclose(file);
+  unlink(summary.c_str());
+  return calls;
 }
 
 }  // namespace
@@ -117,15 +153,27 @@ int main(int argc, char** argv) {
   // Taken in turns, so that both meet the same state of the machine.
   for (int i = 0; i < runs && ok; ++i)
     ok = Run({argv[1]}, null_fd, dt510) && Run({argv[2], argv[4]}, null_fd, bare);
+  const long dt510_calls = ok ? SystemCalls({argv[1]}, null_fd) : -1;
+  const long bare_calls = ok ? SystemCalls({argv[2], argv[4]}, null_fd) : -1;
   kill(meter, SIGTERM);
   waitpid(meter, nullptr, 0);
   if (!ok) return 1;
   std::printf("dt510 and a bare C master against dt510-meter on a pty, %d runs each (medians)\n",
               runs);
-  std::printf("| figure                     | dt510       | bare master | ratio |\n");
-  std::printf("|----------------------------|-------------|-------------|-------|\n");
+  std::printf(
+      "| figure                     | dt510       | range          | bare master | range       "
+      "   | ratio |\n");
+  std::printf(
+      "|----------------------------|-------------|----------------|-------------|-------------"
+      "---|-------|\n");
   Row("time over the 500 ms wait", "ms", dt510.over_wait_ms, bare.over_wait_ms);
   Row("CPU time (user + sys)", "ms", dt510.cpu_ms, bare.cpu_ms);
   Row("peak RSS (VmHWM at 450 ms)", "KiB", dt510.rss_kib, bare.rss_kib);
+  if (dt510_calls >= 0 && bare_calls >= 0)
+    std::printf("| %-26s | %7ld     | %-14s | %7ld     | %-14s | %5.2f |\n",
+                "system calls (strace -f -c)", dt510_calls, "one run", bare_calls, "one run",
+                bare_calls != 0 ? static_cast<double>(dt510_calls) / bare_calls : 0.0);
+  else
+    std::printf("(no strace: the system calls are not counted)\n");
   return 0;
 }

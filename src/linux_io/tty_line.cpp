@@ -160,11 +160,44 @@ void TtyLine::Close() {
   fd_ = -1;
 }
 
+// One get and one set for format and speed together, then one read-back: a driver may take a
+// speed or a format it cannot run and quietly run another. Once the tty has taken a format
+// (or, being a pty, tolerated it), the same format again costs no calls: the driver keeps what
+// it took, and the lock keeps other programs off.
 bool TtyLine::SetFormat(const hw::LineFormat& format, std::string& error) {
   if (fd_ < 0) return true;
   const tcflag_t wanted = FormatFlagsOf(format);
-  if (wanted != format_ && !SetFormatFlags(wanted, error)) return false;
-  return SetSpeed(format, error);
+  if (wanted == format_ && format.divisor == divisor_) return true;
+  const uint32_t baud = format.BitRate();
+  const uint32_t code = StandardSpeed(baud);
+  bool set = WriteSettings(fd_, kFormatFlags, {wanted, baud}, code);
+  int set_errno = errno;
+  LineSettings took{};
+  bool read = ReadSettings(fd_, kFormatFlags, took);
+  // A pty takes no character size or parity, and some kernels refuse them with EINVAL: it
+  // gets the speed alone.
+  if (is_pty_ && read && (!set || took.baud != baud)) {
+    set = WriteSettings(fd_, kFormatFlags, {took.format_flags, baud}, code);
+    set_errno = errno;
+    read = ReadSettings(fd_, kFormatFlags, took);
+  }
+  if (!read) {
+    error = Reason("cannot read the line settings");
+    return false;
+  }
+  if (took.format_flags != wanted && !is_pty_) {
+    errno = set ? EINVAL : set_errno;
+    error = Reason("the device does not take the line format");
+    return false;
+  }
+  if (took.baud != baud) {
+    errno = set ? EINVAL : set_errno;
+    error = "cannot set " + std::to_string(baud) + " bit/s: " + std::strerror(errno);
+    return false;
+  }
+  format_ = wanted;
+  divisor_ = format.divisor;
+  return true;
 }
 
 bool TtyLine::SetBreak(bool on, std::string& error) {
@@ -174,55 +207,6 @@ bool TtyLine::SetBreak(bool on, std::string& error) {
     return false;
   }
   break_on_ = on;
-  return true;
-}
-
-// Once the tty has taken a format (or, being a pty, tolerated it), the same format again
-// costs no calls: the driver keeps what it took, and the lock keeps other programs off.
-bool TtyLine::SetFormatFlags(tcflag_t wanted, std::string& error) {
-  termios tio{};
-  if (tcgetattr(fd_, &tio) != 0) {
-    error = Reason("cannot read the line settings");
-    return false;
-  }
-  if ((tio.c_cflag & kFormatFlags) != wanted) {
-    tio.c_cflag = (tio.c_cflag & ~kFormatFlags) | wanted;
-    // A pty takes no character size or parity; some kernels refuse them with EINVAL.
-    const bool set = tcsetattr(fd_, TCSANOW, &tio) == 0;
-    const int set_errno = errno;
-    termios took{};
-    tcgetattr(fd_, &took);
-    if ((took.c_cflag & kFormatFlags) != wanted && !is_pty_) {
-      errno = set ? EINVAL : set_errno;
-      error = Reason("the device does not take the line format");
-      return false;
-    }
-  }
-  format_ = wanted;
-  return true;
-}
-
-bool TtyLine::SetSpeed(const hw::LineFormat& format, std::string& error) {
-  if (format.divisor == divisor_) return true;
-  const uint32_t baud = format.BitRate();
-  if (ReadSpeed(fd_) == baud) {
-    divisor_ = format.divisor;
-    return true;
-  }
-  bool set = false;
-  if (const speed_t speed = StandardSpeed(baud); speed != B0) {
-    termios tio{};
-    set = tcgetattr(fd_, &tio) == 0 && cfsetispeed(&tio, speed) == 0 &&
-          cfsetospeed(&tio, speed) == 0 && tcsetattr(fd_, TCSANOW, &tio) == 0;
-  } else {
-    set = SetCustomSpeed(fd_, baud);
-  }
-  if (!set || ReadSpeed(fd_) != baud) {
-    if (set) errno = EINVAL;
-    error = "cannot set " + std::to_string(baud) + " bit/s: " + std::strerror(errno);
-    return false;
-  }
-  divisor_ = format.divisor;
   return true;
 }
 

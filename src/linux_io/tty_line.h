@@ -46,8 +46,6 @@ class TtyLine {
 
  private:
   bool SetUp(std::string& error);
-  bool SetFormatFlags(tcflag_t wanted, std::string& error);
-  bool SetSpeed(const hw::LineFormat& format, std::string& error);
 
   // No termios format has every bit set: nothing taken yet.
   static constexpr tcflag_t kNoFormat = ~tcflag_t{0};

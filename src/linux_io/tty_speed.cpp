@@ -15,6 +15,25 @@ bool SetCustomSpeed(int fd, uint32_t baud) {
   return ioctl(fd, TCSETS2, &tio) == 0;
 }
 
+bool ReadSettings(int fd, uint32_t format_mask, LineSettings& now) {
+  termios2 tio{};
+  if (ioctl(fd, TCGETS2, &tio) != 0) return false;
+  now = {tio.c_cflag & format_mask, tio.c_ospeed};
+  return true;
+}
+
+bool WriteSettings(int fd, uint32_t format_mask, const LineSettings& wanted, uint32_t code) {
+  termios2 tio{};
+  if (ioctl(fd, TCGETS2, &tio) != 0) return false;
+  tio.c_cflag = (tio.c_cflag & ~format_mask) | wanted.format_flags;
+  // The input rate follows the output rate (input bits 0), as cfsetspeed would have it.
+  tio.c_cflag &= ~static_cast<tcflag_t>(CBAUD | (CBAUD << IBSHIFT));
+  tio.c_cflag |= code != 0 ? code : BOTHER;
+  tio.c_ispeed = wanted.baud;
+  tio.c_ospeed = wanted.baud;
+  return ioctl(fd, TCSETS2, &tio) == 0;
+}
+
 uint32_t ReadSpeed(int fd) {
   termios2 tio{};
   if (ioctl(fd, TCGETS2, &tio) != 0) return 0;

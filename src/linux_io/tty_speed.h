@@ -8,6 +8,17 @@ namespace linux_io {
 
 // Sets input and output speed to `baud` bit/s; false with errno set when the driver refuses.
 bool SetCustomSpeed(int fd, uint32_t baud);
+
+// The character format (the c_cflag bits under a mask) and the bit rate, as one call reads or
+// sets them.
+struct LineSettings {
+  uint32_t format_flags;
+  uint32_t baud;
+};
+// Both in one read; false with errno set when the tty gives none.
+bool ReadSettings(int fd, uint32_t format_mask, LineSettings& now);
+// Both in one write: the rate as its Bxxx code `code`, or as BOTHER when `code` is 0.
+bool WriteSettings(int fd, uint32_t format_mask, const LineSettings& wanted, uint32_t code);
 // The output speed the driver took, in bit/s; 0 when it cannot be read.
 uint32_t ReadSpeed(int fd);
 

@@ -48,10 +48,19 @@ void CheckApplied(int index, std::unique_lock<std::mutex>& lock) {
   DeviceFailed(index, reason);
 }
 
-// What the transmitters hold goes to their lines, in one write each.
+// Before an access to a UART other than the sender's (an LSR poll, a THR write): what the
+// transmitters hold goes to their lines, in one write each.
 void SendHeldBytes(std::unique_lock<std::mutex>& lock) {
   for (size_t i = 0; i < machine->ports.size(); ++i) {
     machine->SendHeld(i);
+    CheckApplied(static_cast<int>(i), lock);
+  }
+}
+
+// Before anything but an access to a UART: the lines take what their UARTs were given.
+void SettleLines(std::unique_lock<std::mutex>& lock) {
+  for (size_t i = 0; i < machine->ports.size(); ++i) {
+    machine->Settle(i);
     CheckApplied(static_cast<int>(i), lock);
   }
 }
@@ -81,7 +90,8 @@ int ClaimUart(uint16_t port_address, std::unique_lock<std::mutex>& lock) {
   }
   port.open = true;
   // The UART's DTR and RTS start as the device has them, not dropped.
-  machine->uarts[static_cast<size_t>(index)].Write(UART_MCR, line.ModemControlAtOpen());
+  port.modem_lines = line.ModemControlAtOpen() & (UART_MCR_DTR | UART_MCR_RTS);
+  machine->uarts[static_cast<size_t>(index)].Write(UART_MCR, port.modem_lines);
   CheckApplied(index, lock);
   return index;
 }
@@ -107,19 +117,21 @@ Machine::Machine(const Host& the_host) : hw::PcBoard(false), host(the_host) {
       if (!applied && port.failure.empty()) port.failure = error;
     };
     hooks.transmit = [this, i](const hw::TxChar& c) { Hold(i, c.byte); };
-    hooks.format_changed = [&port, &line, note](const hw::LineFormat& format) {
-      std::string error;
-      if (port.open) note(line.ApplyFormat(format, error), error);
+    hooks.format_changed = [&port](const hw::LineFormat& format) {
+      if (port.open) port.format = format;
     };
     hooks.break_changed = [&port, &line, note](bool on) {
       std::string error;
       if (port.open) note(line.ApplyBreak(on, error), error);
     };
     hooks.modem_control_changed = [&port, &line, note](uint8_t mcr) {
+      const auto lines = static_cast<uint8_t>(mcr & (UART_MCR_DTR | UART_MCR_RTS));
+      if (!port.open || lines == port.modem_lines) return;
       std::string error;
-      if (port.open)
-        note(line.ApplyModemLines((mcr & UART_MCR_DTR) != 0, (mcr & UART_MCR_RTS) != 0, error),
-             error);
+      const bool applied =
+          line.ApplyModemLines((lines & UART_MCR_DTR) != 0, (lines & UART_MCR_RTS) != 0, error);
+      note(applied, error);
+      if (applied) port.modem_lines = lines;
     };
     // Reading RBR frees the receiver: the reception thread may hand over the next byte.
     hooks.rbr_read = [this] { changed.notify_all(); };
@@ -133,9 +145,20 @@ void Machine::Hold(size_t index, uint8_t byte) {
   if (port.held_count == port.held.size()) SendHeld(index);
 }
 
+void Machine::Settle(size_t index) {
+  Port& port = ports[index];
+  if (port.format && port.failure.empty()) {
+    std::string error;
+    if (!host.line(static_cast<int>(index)).ApplyFormat(*port.format, error)) port.failure = error;
+  }
+  port.format.reset();
+  SendHeld(index);
+}
+
 void Machine::SendHeld(size_t index) {
   Port& port = ports[index];
   if (port.held_count == 0) return;
+  if (port.format) return Settle(index);
   const size_t count = port.held_count;
   port.held_count = 0;
   if (!port.failure.empty()) return;
@@ -195,7 +218,10 @@ using namespace hosted_pc;
 uint8_t PortIn(uint16_t port) {
   auto lock = EnterMainFlow();
   const int index = ClaimUart(port, lock);
-  if (!TransmitterAccess(index, port, false)) SendHeldBytes(lock);
+  if (index < 0)
+    SettleLines(lock);
+  else if (!TransmitterAccess(index, port, false))
+    SendHeldBytes(lock);
   const uint8_t value = machine->bus.In(port);
   // A read can end an interrupt request (RBR, IIR, LSR): the reception thread looks again.
   machine->changed.notify_all();
@@ -205,7 +231,10 @@ uint8_t PortIn(uint16_t port) {
 void PortOut(uint16_t port, uint8_t value) {
   auto lock = EnterMainFlow();
   const int index = ClaimUart(port, lock);
-  if (!TransmitterAccess(index, port, true)) SendHeldBytes(lock);
+  if (index < 0)
+    SettleLines(lock);
+  else if (!TransmitterAccess(index, port, true))
+    SendHeldBytes(lock);
   machine->bus.Out(port, value);
   CheckApplied(index, lock);
   machine->changed.notify_all();
@@ -218,26 +247,26 @@ void PortOutWord(uint16_t port, uint16_t value) {
 
 void DisableInterrupts() {
   auto lock = EnterMainFlow();
-  SendHeldBytes(lock);
+  SettleLines(lock);
   machine->interrupt_flag = false;
 }
 
 void EnableInterrupts() {
   auto lock = EnterMainFlow();
-  SendHeldBytes(lock);
+  SettleLines(lock);
   machine->interrupt_flag = true;
   machine->changed.notify_all();
 }
 
 IntVector GetIntVector(uint8_t vector) {
   auto lock = EnterMainFlow();
-  SendHeldBytes(lock);
+  SettleLines(lock);
   return machine->vectors[vector];
 }
 
 void SetIntVector(uint8_t vector, IntVector handler) {
   auto lock = EnterMainFlow();
-  SendHeldBytes(lock);
+  SettleLines(lock);
   machine->vectors[vector] = handler;
   machine->changed.notify_all();
 }
@@ -249,7 +278,7 @@ IntVector ReceiveHandlerVector() {
 void Delay(uint16_t ms) {
   {
     auto lock = EnterMainFlow();
-    SendHeldBytes(lock);
+    SettleLines(lock);
     machine->GatherWhileWaiting();
   }
   machine->host.sleep(ms);
@@ -262,7 +291,7 @@ void EndProcess(uint8_t status) {
   {
     // Bytes still held go out before the line closes; a failure now changes nothing.
     std::lock_guard<std::mutex> guard(machine->lock);
-    for (size_t i = 0; i < machine->ports.size(); ++i) machine->SendHeld(i);
+    for (size_t i = 0; i < machine->ports.size(); ++i) machine->Settle(i);
   }
   machine->StopReception();
   for (size_t i = 0; i < machine->ports.size(); ++i) {

@@ -6,6 +6,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -21,6 +22,10 @@ struct Port {
   bool claimed = false;  // the line was opened, or its failure reported
   bool open = false;
   std::string failure;  // a setting the line refused or bytes it failed, from the latest access
+  // The UART's format, until the line is given it: a set-up changes the format register by
+  // register, and the line takes only the one the set-up ends with.
+  std::optional<hw::LineFormat> format;
+  uint8_t modem_lines = 0;  // DTR and RTS as the line has them
   // The bytes the UART sent and the line has not been given yet.
   std::array<uint8_t, kTransmitFifo> held{};
   size_t held_count = 0;
@@ -36,8 +41,11 @@ struct Machine : hw::PcBoard {
 
   // The transmitter's byte into its FIFO; a full FIFO goes out.
   void Hold(size_t index, uint8_t byte);
-  // What the transmitter holds goes to the line in one write; a failure is left in the port.
+  // What the transmitter holds goes to the line in one write, after the format it was sent
+  // in; a failure is left in the port.
   void SendHeld(size_t index);
+  // The line takes the UART's format, if it changed, and what the transmitter holds.
+  void Settle(size_t index);
   // Waits, with the lock held through `guard`, until the UART's byte was read or the machine
   // stops; meanwhile takes each interrupt that the 8259 presents while IF is set.
   void ServeInterrupts(int uart, std::unique_lock<std::mutex>& guard);

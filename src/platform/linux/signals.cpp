@@ -1,7 +1,12 @@
 #include "platform/linux/signals.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
 
 #include "core/seam.h"
 #include "linux_io/wake_pipe.h"
@@ -69,10 +74,34 @@ void OnEndingSignal(int number) {
   wake_pipe.Wake();
 }
 
-bool IgnoredAtStart(int number) {
-  struct sigaction current {};
-  return sigaction(number, nullptr, &current) == 0 && current.sa_handler == SIG_IGN;
-}
+// The signals ignored when the program started, from one read of the process's state (the
+// SigIgn mask of /proc/self/status, bit n - 1 for signal n); without /proc, one query each.
+class IgnoredAtStart {
+ public:
+  IgnoredAtStart() {
+    const int fd = open("/proc/self/status", O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return;
+    char status[4096];
+    const ssize_t got = read(fd, status, sizeof status - 1);
+    close(fd);
+    if (got <= 0) return;
+    status[got] = '\0';
+    const char* line = std::strstr(status, "\nSigIgn:\t");
+    if (line == nullptr) return;
+    mask_ = std::strtoull(line + std::strlen("\nSigIgn:\t"), nullptr, 16);
+    known_ = true;
+  }
+
+  bool operator()(int number) const {
+    if (known_) return ((mask_ >> (number - 1)) & 1) != 0;
+    struct sigaction current {};
+    return sigaction(number, nullptr, &current) == 0 && current.sa_handler == SIG_IGN;
+  }
+
+ private:
+  bool known_ = false;
+  uint64_t mask_ = 0;
+};
 
 }  // namespace
 
@@ -90,8 +119,9 @@ void InstallSignals() {
   // One handler at a time; only the first signal counts.
   action.sa_mask = EndingSignals();
   // No SA_RESTART: a blocked console write returns EINTR and the signal is seen at once.
-  ForEachEndingSignal([&action](int number) {
-    if (!IgnoredAtStart(number)) sigaction(number, &action, nullptr);
+  const IgnoredAtStart ignored;
+  ForEachEndingSignal([&action, &ignored](int number) {
+    if (!ignored(number)) sigaction(number, &action, nullptr);
   });
   for (const Disposition& d : kDispositions)
     if (d.action == Action::kIgnore) signal(d.number, SIG_IGN);
