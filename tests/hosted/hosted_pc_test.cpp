@@ -55,7 +55,12 @@ class FakeLine final : public hosted_pc::Line {
 
   bool Open(std::string&) override { return true; }
   void Close() override {}
-  bool ApplyFormat(const hw::LineFormat&, std::string&) override { return true; }
+  bool ApplyFormat(const hw::LineFormat& format, std::string& error) override {
+    std::lock_guard<std::mutex> guard(lock_);
+    formats_.push_back(format);
+    if (refuse_format_) error = "the device does not take the line format";
+    return !refuse_format_;
+  }
   bool ApplyBreak(bool, std::string&) override { return true; }
   bool ApplyModemLines(bool, bool, std::string&) override { return true; }
   uint8_t ModemControlAtOpen() const override { return 0; }
@@ -117,6 +122,14 @@ class FakeLine final : public hosted_pc::Line {
     std::lock_guard<std::mutex> guard(lock_);
     write_result_ = result;
   }
+  void RefuseFormats() {
+    std::lock_guard<std::mutex> guard(lock_);
+    refuse_format_ = true;
+  }
+  std::vector<hw::LineFormat> Formats() {
+    std::lock_guard<std::mutex> guard(lock_);
+    return formats_;
+  }
   std::vector<std::string> Writes() {
     std::lock_guard<std::mutex> guard(lock_);
     return writes_;
@@ -133,6 +146,8 @@ class FakeLine final : public hosted_pc::Line {
   int reads_ = 0;
   WriteResult write_result_ = WriteResult::kDone;
   std::vector<std::string> writes_;
+  bool refuse_format_ = false;
+  std::vector<hw::LineFormat> formats_;
 };
 
 FakeLine lines[] = {FakeLine(0), FakeLine(1), FakeLine(2), FakeLine(3)};
@@ -333,6 +348,33 @@ TEST_F(HostedPc, TheTransmitterHandsItsBytesOverInOneWrite) {
         EndProcess(0);
       },
       ::testing::ExitedWithCode(0), "^$");
+}
+
+// The set-up changes the format register by register; the line takes the one it ends with.
+TEST_F(HostedPc, TheLineTakesTheFormatOnceTheSetUpIsOver) {
+  EXPECT_EXIT(
+      {
+        OpenCom1();
+        const std::vector<hw::LineFormat> formats = lines[0].Formats();
+        Check(formats.size() == 1, "formats given: " + std::to_string(formats.size()));
+        Check(formats[0].divisor == kDivisor9600 && formats[0].data_bits == 8 &&
+                  formats[0].parity == hw::Parity::kNone,
+              "not 9600 bit/s 8N1");
+        EndProcess(0);
+      },
+      ::testing::ExitedWithCode(0), "^$");
+}
+
+// A format the line refuses ends the run at the set-up, before anything is sent.
+TEST_F(HostedPc, AFormatTheLineRefusesEndsTheRunAtTheSetUp) {
+  EXPECT_EXIT(
+      {
+        lines[0].RefuseFormats();
+        OpenCom1();
+        Fail("the set-up went on");
+      },
+      ::testing::ExitedWithCode(ExitDeviceFailed),
+      "^dt510: COM1 \\(fake0\\): the device does not take the line format\n$");
 }
 
 struct WriteFailureCase {
