@@ -204,7 +204,8 @@ bool Within(std::chrono::seconds limit, const std::function<bool()>& done) {
   return true;
 }
 
-// COM1 at 9600 bit/s 8N1 with its receive interrupt on IRQ 4, as the serial driver sets it up.
+// COM1 at 9600 bit/s 8N1 with its receive interrupt on IRQ 4, as the serial driver sets it
+// up.
 // A case that does not end in time fails.
 void OpenCom1() {
   std::thread([] {
@@ -214,7 +215,9 @@ void OpenCom1() {
   hosted_pc::MachineStartup(kFakeHost);
   on_interrupt = TakeByte;
   SetIntVector(kCom1Vector, ReceiveHandlerVector());
-  PortOut(kCom1 + UART_LCR, UART_LCR_DLAB);
+  // The character format first, then the divisor, as the serial driver does.
+  PortOut(kCom1 + UART_LCR, UART_LCR_WLEN8);
+  PortOut(kCom1 + UART_LCR, UART_LCR_WLEN8 | UART_LCR_DLAB);
   PortOut(kCom1 + UART_DLL, kDivisor9600);
   PortOut(kCom1 + UART_DLM, 0);
   PortOut(kCom1 + UART_LCR, UART_LCR_WLEN8);
