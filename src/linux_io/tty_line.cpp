@@ -144,6 +144,7 @@ bool TtyLine::SetUp(std::string& error) {
   // The modem lines as the line has them; a tty without them (a pty) reads as both off.
   int lines = 0;
   dtr_at_open_ = rts_at_open_ = false;
+  has_modem_lines_ = true;
   if (ioctl(fd_, TIOCMGET, &lines) == 0) {
     dtr_at_open_ = (lines & TIOCM_DTR) != 0;
     rts_at_open_ = (lines & TIOCM_RTS) != 0;
@@ -211,7 +212,7 @@ bool TtyLine::SetBreak(bool on, std::string& error) {
 }
 
 bool TtyLine::SetModemLines(bool dtr, bool rts, std::string& error) {
-  if (fd_ < 0) return true;
+  if (fd_ < 0 || !has_modem_lines_) return true;
   const struct {
     int line;
     bool on;
@@ -219,8 +220,11 @@ bool TtyLine::SetModemLines(bool dtr, bool rts, std::string& error) {
   for (const auto& w : wanted) {
     int line = w.line;
     if (ioctl(fd_, w.on ? TIOCMBIS : TIOCMBIC, &line) != 0) {
-      // A pty has no modem lines; some adapters lack them.
-      if (errno == ENOTTY || errno == EINVAL) continue;
+      // A pty has no modem lines; some adapters lack them. Such a line is not asked again.
+      if (errno == ENOTTY || errno == EINVAL) {
+        has_modem_lines_ = false;
+        return true;
+      }
       error = Reason("cannot set the modem lines");
       return false;
     }

@@ -55,6 +55,7 @@ class TtyLine {
   bool break_on_ = false;
   tcflag_t format_ = kNoFormat;  // the format flags the tty took or, as a pty, tolerated
   uint32_t divisor_ = 0;         // the divisor whose speed the tty runs at; 0: not set yet
+  bool has_modem_lines_ = true;  // false once the tty refused them as a tty without any
   bool dtr_at_open_ = false;
   bool rts_at_open_ = false;
 };

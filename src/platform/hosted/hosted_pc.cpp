@@ -124,14 +124,8 @@ Machine::Machine(const Host& the_host) : hw::PcBoard(false), host(the_host) {
       std::string error;
       if (port.open) note(line.ApplyBreak(on, error), error);
     };
-    hooks.modem_control_changed = [&port, &line, note](uint8_t mcr) {
-      const auto lines = static_cast<uint8_t>(mcr & (UART_MCR_DTR | UART_MCR_RTS));
-      if (!port.open || lines == port.modem_lines) return;
-      std::string error;
-      const bool applied =
-          line.ApplyModemLines((lines & UART_MCR_DTR) != 0, (lines & UART_MCR_RTS) != 0, error);
-      note(applied, error);
-      if (applied) port.modem_lines = lines;
+    hooks.modem_control_changed = [&port](uint8_t mcr) {
+      if (port.open) port.modem_control = static_cast<uint8_t>(mcr & (UART_MCR_DTR | UART_MCR_RTS));
     };
     // Reading RBR frees the receiver: the reception thread may hand over the next byte.
     hooks.rbr_read = [this] { changed.notify_all(); };
@@ -147,18 +141,29 @@ void Machine::Hold(size_t index, uint8_t byte) {
 
 void Machine::Settle(size_t index) {
   Port& port = ports[index];
+  Line& line = host.line(static_cast<int>(index));
+  std::string error;
+  bool format_applied = false;
   if (port.format && port.failure.empty()) {
-    std::string error;
-    if (!host.line(static_cast<int>(index)).ApplyFormat(*port.format, error)) port.failure = error;
+    format_applied = line.ApplyFormat(*port.format, error);
+    if (!format_applied) port.failure = error;
   }
   port.format.reset();
+  const uint8_t lines = port.modem_control.value_or(port.modem_lines);
+  port.modem_control.reset();
+  if ((lines != port.modem_lines || format_applied) && port.failure.empty()) {
+    if (line.ApplyModemLines((lines & UART_MCR_DTR) != 0, (lines & UART_MCR_RTS) != 0, error))
+      port.modem_lines = lines;
+    else
+      port.failure = error;
+  }
   SendHeld(index);
 }
 
 void Machine::SendHeld(size_t index) {
   Port& port = ports[index];
   if (port.held_count == 0) return;
-  if (port.format) return Settle(index);
+  if (port.format || port.modem_control) return Settle(index);
   const size_t count = port.held_count;
   port.held_count = 0;
   if (!port.failure.empty()) return;

@@ -25,6 +25,9 @@ struct Port {
   // The UART's format, until the line is given it: a set-up changes the format register by
   // register, and the line takes only the one the set-up ends with.
   std::optional<hw::LineFormat> format;
+  // DTR and RTS as MCR has them, until the line is given them, after the format: a tty taken
+  // off speed 0 raises both by itself.
+  std::optional<uint8_t> modem_control;
   uint8_t modem_lines = 0;  // DTR and RTS as the line has them
   // The bytes the UART sent and the line has not been given yet.
   std::array<uint8_t, kTransmitFifo> held{};
@@ -44,7 +47,8 @@ struct Machine : hw::PcBoard {
   // What the transmitter holds goes to the line in one write, after the format it was sent
   // in; a failure is left in the port.
   void SendHeld(size_t index);
-  // The line takes the UART's format, if it changed, and what the transmitter holds.
+  // The line takes the UART's format and modem lines, if they changed, and what the
+  // transmitter holds.
   void Settle(size_t index);
   // Waits, with the lock held through `guard`, until the UART's byte was read or the machine
   // stops; meanwhile takes each interrupt that the 8259 presents while IF is set.
