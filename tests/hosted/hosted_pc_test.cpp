@@ -80,8 +80,11 @@ class FakeLine final : public hosted_pc::Line {
       return static_cast<ptrdiff_t>(size);
     }
     const auto ready = [this] { return !arrivals_.empty() || woken_; };
+    // Without a limit the wait looks again every 10 ms as well: under AddressSanitizer a
+    // notification of this condition was seen lost.
     if (timeout_ms == hosted_pc::kNoTimeout)
-      arrived_.wait(guard, ready);
+      while (!arrived_.wait_for(guard, std::chrono::milliseconds(10), ready)) {
+      }
     else
       arrived_.wait_for(guard, std::chrono::milliseconds(timeout_ms), ready);
     if (arrivals_.empty()) {
