@@ -75,7 +75,13 @@ void Machine::RunDue() {
 // The CPU takes each interrupt that the 8259 presents: the handler runs with IF clear, and
 // its return restores IF.
 void Machine::TakeInterrupts() {
-  PcBoard::TakeInterrupts(ComReceiveHandler, [this] { Sync(); });
+  PcBoard::TakeInterrupts(
+      [this] {
+        in_receive_handler = true;
+        ComReceiveHandler();
+        in_receive_handler = false;
+      },
+      [this] { Sync(); });
 }
 
 // A busy wait: the clock runs on to each event in turn, and interrupts are taken as they come.
@@ -91,6 +97,7 @@ void Machine::Delay(uint16_t ms) {
     clock.now_us = std::max(clock.now_us, timed_bus.due_us);
   }
   clock.now_us = std::max(clock.now_us, end);
+  wait_over = true;
   AfterCall();
 }
 

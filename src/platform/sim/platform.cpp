@@ -1,8 +1,11 @@
 // The platform functions of the core, acting on the machine in use.
 #include "core/seam.h"
+#include "pc/serial_reg.h"
 #include "platform/sim/machine.h"
 
 namespace {
+
+constexpr uint16_t kCom1Receiver = hw::kPcSerialPorts[hw::kCom1].base + UART_RX;
 
 // The interrupt flag's changes and the vector services go into the bus trace with the port
 // accesses, so that the order of all of them shows.
@@ -23,6 +26,8 @@ sim::Machine& OtherCall() {
 uint8_t PortIn(uint16_t port) {
   sim::Machine& m = sim::CurrentMachine();
   const uint8_t value = m.timed_bus.In(port);
+  if (m.in_receive_handler && !m.wait_over && port == kCom1Receiver)
+    m.reply += static_cast<char>(value);
   m.AfterCall();
   return value;
 }

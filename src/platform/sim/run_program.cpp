@@ -30,6 +30,7 @@ RunResult RunProgram(RunOptions options) {
   }
   r.console = std::move(m.console);
   r.far_end_received = m.far_end_received();
+  r.reply = std::move(m.reply);
   r.trace = std::move(m.trace.accesses);
   r.end_us = m.clock.now_us;
   r.interrupts_taken = m.interrupts_taken;

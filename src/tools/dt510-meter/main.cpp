@@ -51,6 +51,12 @@ int UsageError(const std::string& reason) {
   return kMeterExitUsage;
 }
 
+// Help and version: status 1 when stdout did not take them.
+int WriteOut(const char* text) {
+  std::fputs(text, stdout);
+  return std::fflush(stdout) == 0 && std::ferror(stdout) == 0 ? kMeterExitOk : kMeterExitLineFailed;
+}
+
 void AnnounceReady(const std::string& where) {
   std::printf("dt510-meter: ready on %s\n", where.c_str());
   std::fflush(stdout);
@@ -66,11 +72,9 @@ int main(int argc, char** argv) {
     case ParseResult::kError:
       return UsageError(error);
     case ParseResult::kHelp:
-      std::fputs(UsageText(), stdout);
-      return kMeterExitOk;
+      return WriteOut(UsageText());
     case ParseResult::kVersion:
-      std::puts("dt510-meter " DT510_VERSION);
-      return kMeterExitOk;
+      return WriteOut("dt510-meter " DT510_VERSION "\n");
     case ParseResult::kRun:
       break;
   }

@@ -24,7 +24,6 @@ enum OptionId {
   kTurnaround,
   kTimeout,
   kVerbose,
-  kVersion,
 };
 
 constexpr option kLongOptions[] = {
@@ -38,7 +37,7 @@ constexpr option kLongOptions[] = {
     {"timeout", required_argument, nullptr, kTimeout},
     {"verbose", no_argument, nullptr, kVerbose},
     {"help", no_argument, nullptr, 'h'},
-    {"version", no_argument, nullptr, kVersion},
+    {"version", no_argument, nullptr, 'V'},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -150,7 +149,7 @@ const char* UsageText() {
          "  --timeout SECONDS  end after this long (at most 1000000000)\n"
          "  --verbose          log each frame on stderr\n"
          "  -h, --help         show this help\n"
-         "  --version          show the version\n"
+         "  -V, --version      show the version\n"
          "Exit status: 0 served until stopped, 1 the line failed, 64 a usage error.\n";
 }
 
@@ -158,14 +157,14 @@ ParseResult ParseOptions(int argc, char** argv, Options& options, std::string& e
   bool have_line = false;
   opterr = 0;
   for (;;) {
-    const int id = getopt_long(argc, argv, "+:h", kLongOptions, nullptr);
+    const int id = getopt_long(argc, argv, "+:hV", kLongOptions, nullptr);
     if (id == -1) break;
     // The element that getopt_long has just passed: the option in error.
     const std::string given = argv[optind - 1];
     switch (id) {
       case 'h':
         return ParseResult::kHelp;
-      case kVersion:
+      case 'V':
         return ParseResult::kVersion;
       case kVerbose:
         options.verbose = true;

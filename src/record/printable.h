@@ -1,0 +1,12 @@
+// Bytes as the response echo line shows them, so that a terminal cannot act on them: a control
+// character or a byte from 7Fh up becomes \xNN, a backslash becomes \\.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace record {
+
+std::string Printable(std::string_view bytes);
+
+}  // namespace record

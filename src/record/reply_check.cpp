@@ -1,0 +1,136 @@
+#include "record/reply_check.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <optional>
+#include <vector>
+
+namespace record {
+
+namespace {
+
+constexpr uint8_t kSlave = 1;
+constexpr uint8_t kFunction = 3;
+constexpr uint8_t kExceptionFlag = 0x80;
+constexpr uint8_t kByteCount = 12;  // six registers of two bytes
+// Slave, function and LRC, plus the byte count and the data of an answer or the code of an
+// exception.
+constexpr size_t kAnswerBytes = 3 + 1 + kByteCount;
+constexpr size_t kExceptionBytes = 3 + 1;
+constexpr size_t kShortestFrame = 3;  // slave, function, LRC
+constexpr std::string_view kLineEnd = "\r\n";
+
+// The exception codes of the Modbus application protocol.
+constexpr std::string_view kExceptionNames[] = {
+    "",
+    "illegal function",
+    "illegal data address",
+    "illegal data value",
+    "slave device failure",
+    "acknowledge",
+    "slave device busy",
+    "negative acknowledge",
+    "memory parity error",
+    "",
+    "gateway path unavailable",
+    "gateway target device failed to respond",
+};
+
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return -1;
+}
+
+// The bytes that the frame's digits spell; none when a character is not a digit or one is
+// left over.
+std::optional<std::vector<uint8_t>> Decode(std::string_view digits) {
+  if (digits.size() % 2 != 0) return std::nullopt;
+  std::vector<uint8_t> bytes;
+  for (size_t i = 0; i < digits.size(); i += 2) {
+    const int high = HexDigit(digits[i]);
+    const int low = HexDigit(digits[i + 1]);
+    if (high < 0 || low < 0) return std::nullopt;
+    bytes.push_back(static_cast<uint8_t>(high << 4 | low));
+  }
+  return bytes;
+}
+
+std::string Hex2(unsigned value) {
+  char text[3];
+  std::snprintf(text, sizeof text, "%02X", value & 0xFFu);
+  return text;
+}
+
+std::string Bytes(size_t n) {
+  return std::to_string(n) + (n == 1 ? " byte" : " bytes");
+}
+
+Judgement Invalid(std::string reason) {
+  return {ReplyState::kInvalid, std::move(reason)};
+}
+
+}  // namespace
+
+Judgement JudgeReply(std::string_view reply) {
+  if (reply.empty()) return {ReplyState::kNone, "no reply from the meter within 500 ms"};
+  const size_t colon = reply.find(':');
+  if (colon == std::string_view::npos)
+    return Invalid("no Modbus ASCII frame in the reply: " + Bytes(reply.size()) + ", no ':'");
+  if (colon > 0) return Invalid(Bytes(colon) + " outside the frame, ahead of its ':'");
+  const size_t end = reply.find(kLineEnd, 1);
+  if (end == std::string_view::npos)
+    return Invalid("the frame is cut off: " + Bytes(reply.size()) + " and no CR LF");
+  const size_t after = reply.size() - end - kLineEnd.size();
+  if (after > 0) return Invalid(Bytes(after) + " outside the frame, after its CR LF");
+
+  const auto bytes = Decode(reply.substr(1, end - 1));
+  if (!bytes) return Invalid("the frame holds a character that is not a hex digit");
+  if (bytes->size() < kShortestFrame)
+    return Invalid("the frame is too short: " + Bytes(bytes->size()));
+  uint8_t sum = 0;
+  for (size_t i = 0; i + 1 < bytes->size(); ++i) sum = static_cast<uint8_t>(sum + (*bytes)[i]);
+  const uint8_t lrc = static_cast<uint8_t>(-sum);
+  if (bytes->back() != lrc)
+    return Invalid("bad LRC: the frame says " + Hex2(bytes->back()) + ", its bytes give " +
+                   Hex2(lrc));
+
+  const uint8_t slave = (*bytes)[0];
+  const uint8_t function = (*bytes)[1];
+  if (slave != kSlave) return Invalid("another slave answered: " + Hex2(slave) + ", not 01");
+  if (function == (kFunction | kExceptionFlag)) {
+    if (bytes->size() != kExceptionBytes)
+      return Invalid("an exception frame of " + Bytes(bytes->size()) + ", not 4");
+    const uint8_t code = (*bytes)[2];
+    std::string reason = "the meter answered with exception " + Hex2(code);
+    if (code < std::size(kExceptionNames) && !kExceptionNames[code].empty())
+      reason += " (" + std::string(kExceptionNames[code]) + ")";
+    return {ReplyState::kException, reason};
+  }
+  if (function != kFunction) return Invalid("wrong function: " + Hex2(function) + ", not 03");
+  if (bytes->size() < kExceptionBytes)
+    return Invalid("the frame is too short for a byte count: " + Bytes(bytes->size()));
+  if ((*bytes)[2] != kByteCount)
+    return Invalid("wrong byte count: " + Hex2((*bytes)[2]) + ", not 0C");
+  if (bytes->size() != kAnswerBytes)
+    return Invalid("the byte count says 12 but the frame holds " + Bytes(bytes->size() - 4) +
+                   " of data");
+  return {ReplyState::kOk, ""};
+}
+
+std::string_view StateName(ReplyState state) {
+  switch (state) {
+    case ReplyState::kOk:
+      return "ok";
+    case ReplyState::kNone:
+      return "none";
+    case ReplyState::kInvalid:
+      return "invalid";
+    case ReplyState::kException:
+      return "exception";
+  }
+  return "invalid";
+}
+
+}  // namespace record
