@@ -98,41 +98,42 @@ Record MakeRecord(const std::optional<ReportNumbers>& report, std::string_view r
 }
 
 std::string Json(const Record& r) {
-  std::string json = "{\"time\":" + JsonString(r.time) + ",\"slave\":" + std::to_string(r.slave) +
-                     ",\"state\":" + JsonString(StateName(r.state)) + ",\"registers\":";
+  std::string json = "{\"time\":";
+  json.append(JsonString(r.time)).append(",\"slave\":").append(std::to_string(r.slave));
+  json.append(",\"state\":").append(JsonString(StateName(r.state))).append(",\"registers\":");
   if (r.numbers) {
-    json += "[";
-    for (size_t i = 0; i < kRegisterCount; ++i) {
-      if (i > 0) json += ",";
-      json += r.numbers->registers[i];
-    }
-    json += "]";
+    for (size_t i = 0; i < kRegisterCount; ++i)
+      json.append(i == 0 ? "[" : ",").append(r.numbers->registers[i]);
+    json.append("]");
   } else {
-    json += "null";
+    json.append("null");
   }
   for (size_t i = 0; i < kRegisterCount; ++i) {
-    json += ",\"" + std::string(kValueNames[i]) + "\":";
-    json += r.numbers ? r.numbers->values[i] : "null";
+    json.append(",\"").append(kValueNames[i]).append("\":");
+    json.append(r.numbers ? std::string_view(r.numbers->values[i]) : "null");
   }
-  json += ",\"request\":" + JsonString(r.request) + ",\"response\":" + JsonString(r.response);
-  return json + "}\n";
+  json.append(",\"request\":").append(JsonString(r.request));
+  json.append(",\"response\":").append(JsonString(r.response));
+  return json.append("}\n");
 }
 
 std::string CsvHeader() {
   std::string header = "time,slave,state";
-  for (const std::string_view name : kRegisterNames) header += "," + std::string(name);
-  for (const std::string_view name : kValueNames) header += "," + std::string(name);
-  return header + ",request,response\n";
+  for (const std::string_view name : kRegisterNames) header.append(",").append(name);
+  for (const std::string_view name : kValueNames) header.append(",").append(name);
+  return header.append(",request,response\n");
 }
 
 std::string Csv(const Record& r) {
-  std::string line = r.time + "," + std::to_string(r.slave) + "," + std::string(StateName(r.state));
+  std::string line = r.time;
+  line.append(",").append(std::to_string(r.slave)).append(",").append(StateName(r.state));
   for (size_t i = 0; i < kRegisterCount; ++i)
-    line += "," + (r.numbers ? r.numbers->registers[i] : std::string());
+    line.append(",").append(r.numbers ? std::string_view(r.numbers->registers[i]) : "");
   for (size_t i = 0; i < kRegisterCount; ++i)
-    line += "," + (r.numbers ? r.numbers->values[i] : std::string());
-  line += "," + CsvField(Printable(r.request)) + "," + CsvField(Printable(r.response));
-  return line + "\n";
+    line.append(",").append(r.numbers ? std::string_view(r.numbers->values[i]) : "");
+  line.append(",").append(CsvField(Printable(r.request)));
+  line.append(",").append(CsvField(Printable(r.response)));
+  return line.append("\n");
 }
 
 }  // namespace record
