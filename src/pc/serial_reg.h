@@ -37,6 +37,7 @@ constexpr uint8_t UART_LCR_PARITY = 0x08;  // parity enable
 constexpr uint8_t UART_LCR_STOP = 0x04;    // stop bits: 0=1 bit, 1=2 bits (1.5 with 5 data bits)
 constexpr uint8_t UART_LCR_WLEN = 0x03;    // word length: 0 to 3 for 5 to 8 data bits
 constexpr uint8_t UART_LCR_WLEN5 = 0x00;
+constexpr uint8_t UART_LCR_WLEN6 = 0x01;
 constexpr uint8_t UART_LCR_WLEN7 = 0x02;
 constexpr uint8_t UART_LCR_WLEN8 = 0x03;
 

@@ -35,11 +35,14 @@ loadfix_kib() {
 
 # dosbox_session DOSBOX WORK PORT: runs WORK/c/RUN.BAT (written with LF; CR LF is added) in
 # DOSBox with WORK/c as drive C:, and COM1 as a null modem to 127.0.0.1:PORT, or, with PORT
-# "dummy", as DOSBox's UART with nothing on its line.
+# "dummy", as DOSBox's UART with nothing on its line, or, with PORT "disabled", no COM1 at all.
 # Fails when DOSBox fails, times out, or cannot connect.
 dosbox_session() {
   local dosbox=$1 work=$2 port=$3 serial=dummy
-  [ "$port" != dummy ] && serial="nullmodem server:127.0.0.1 port:$port transparent:1"
+  case $port in
+    dummy | disabled) serial=$port ;;
+    *) serial="nullmodem server:127.0.0.1 port:$port transparent:1" ;;
+  esac
   sed -i 's/\r*$/\r/' "$work/c/RUN.BAT"
   mkdir -p "$work/home"
   cat >"$work/dosbox.conf" <<CONF

@@ -8,6 +8,7 @@ constexpr uint8_t kDosSetVector = 0x25;       // AL vector, DS:DX handler
 constexpr uint8_t kDosGetVector = 0x35;       // AL vector -> ES:BX handler
 constexpr uint8_t kDosTerminate = 0x4C;       // AL exit status
 constexpr uint16_t kDosStdout = 1;            // standard output handle, redirectable with '>'
+constexpr uint16_t kDosStderr = 2;            // standard error handle, always the console
 constexpr uint8_t kDosBreakVector = 0x23;     // Ctrl-Break / Ctrl-C exit address
 constexpr uint8_t kDosCriticalVector = 0x24;  // critical error handler
 

@@ -9,10 +9,13 @@ extern "C" {
 // compiled code addresses the stack with 32-bit registers. Doubles are done in software, so no
 // coprocessor is touched or needed.
 // __stack_floor (from the linker script) is the lowest SP that leaves room for the stack above
-// .bss; with less memory than that the program ends at once with status 8, DOS's own code for
-// "insufficient memory".
+// .bss; with less memory than that the program says so in one line on standard error and ends
+// at once with status 8, DOS's own code for "insufficient memory". The line lies in the code,
+// below anything the stack can reach.
 asm(R"(
     .equ DosTerminateNoMemory, 0x4C08
+    .equ DosWriteHandle, 0x4000
+    .equ DosStderr, 2
     .equ PspMemoryEnd, 0x0002
     .equ SegmentParagraphs, 0x1000
     .pushsection .text.dos_entry, "ax"
@@ -37,8 +40,16 @@ _start:
     rep stosb
     movzwl %sp, %esp
     calll DosMain
-1:  movw $DosTerminateNoMemory, %ax
+1:  movw $DosWriteHandle, %ax
+    movw $DosStderr, %bx
+    movw $NoMemoryLineEnd - NoMemoryLine, %cx
+    movw $NoMemoryLine, %dx
     int $0x21
+    movw $DosTerminateNoMemory, %ax
+    int $0x21
+NoMemoryLine:
+    .ascii "dt510: not enough memory for the program and its stack\r\n"
+NoMemoryLineEnd:
     .popsection
 )");
 
