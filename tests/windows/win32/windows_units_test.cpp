@@ -9,6 +9,7 @@
 #include "pc/serial_reg.h"
 #include "platform/windows/com_devices.h"
 #include "platform/windows/dcb_format.h"
+#include "platform/windows/explorer_console.h"
 #include "platform/windows/win_error.h"
 
 namespace {
@@ -137,6 +138,28 @@ void OpenFailures() {
         "another failure in the system's words: " + other);
 }
 
+// The wait for Enter only where the console window would close with the program: its only
+// process, and both input and output on it.
+void ExplorerWait() {
+  const struct {
+    windows_pc::ConsoleFacts facts;
+    bool waits;
+    const char* what;
+  } kCases[] = {
+      {{1, true, true}, true, "started from Explorer"},
+      {{2, true, true}, false, "in a shell's console"},
+      {{3, true, true}, false, "in a console that a pipeline shares"},
+      {{1, true, false}, false, "output redirected"},
+      {{1, false, true}, false, "input redirected"},
+      {{0, false, false}, false, "no console at all"},
+  };
+  for (const auto& c : kCases) CheckEqual(windows_pc::WaitsForEnter(c.facts), c.waits, c.what);
+  // Here stdout is the harness's pipe.
+  const windows_pc::ConsoleFacts here = windows_pc::ReadConsoleFacts();
+  Check(!here.output_is_console && !windows_pc::WaitsForEnter(here),
+        "a redirected stdout is seen as such");
+}
+
 }  // namespace
 
 int main() {
@@ -145,6 +168,7 @@ int main() {
   ReadBack();
   Com1Settings();
   OpenFailures();
+  ExplorerWait();
   std::printf("%d failures\n", failures);
   return failures;
 }
