@@ -55,11 +55,11 @@ class Machine : public hw::PcBoard {
   const std::string& far_end_received() const { return far_end_received_; }
   hw::LineFormat far_end_format() const;
 
-  // What the receive handler read from COM1 before the end of the program's fixed wait: the
-  // text that the program takes as the reply (of which it keeps the first 255 characters).
+  // What the receive handler read from COM1: the text that the program takes as the reply at
+  // the end of its wait (of which it keeps the first 255 characters). Virtual time stands
+  // still after the wait, so nothing arrives later.
   std::string reply;
   bool in_receive_handler = false;
-  bool wait_over = false;
 
   // Console output; the line with index `fail_console_line` (from 0) fails to write.
   std::string console;

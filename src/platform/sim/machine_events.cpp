@@ -97,7 +97,6 @@ void Machine::Delay(uint16_t ms) {
     clock.now_us = std::max(clock.now_us, timed_bus.due_us);
   }
   clock.now_us = std::max(clock.now_us, end);
-  wait_over = true;
   AfterCall();
 }
 

@@ -25,7 +25,7 @@ struct RunResult {
   uint8_t status = 0;
   std::string console;           // every byte the program wrote, CR LF included
   std::string far_end_received;  // what the far end decoded from COM1's line
-  std::string reply;             // what the receive handler read before the wait was over
+  std::string reply;             // what the receive handler read from COM1
   std::vector<Access> trace;
   uint64_t end_us = 0;
   uint32_t interrupts_taken = 0;
