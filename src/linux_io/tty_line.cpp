@@ -12,6 +12,7 @@
 
 #include <cstring>
 
+#include "linux_io/device_access.h"
 #include "linux_io/standard_speed.h"
 #include "linux_io/tty_speed.h"
 
@@ -85,9 +86,7 @@ bool TtyLine::Open(const std::string& path, std::string& error) {
     if (errno == ENOENT) {
       error = "no such device";
     } else if (errno == EACCES || errno == EPERM) {
-      error =
-          "permission denied (add your user to the dialout group: "
-          "sudo usermod -aG dialout $USER, then log in again)";
+      error = PermissionDenied(path);
     } else if (errno == EBUSY) {
       error = "in use by another program";
     } else {
