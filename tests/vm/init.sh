@@ -7,6 +7,8 @@ mount -t proc proc /proc
 mount -t sysfs sysfs /sys
 mount -t devtmpfs devtmpfs /dev
 # As udev sets serial ports up on Debian: group dialout (20), read and write for the group.
+mkdir -p /etc
+echo 'dialout:x:20:' >/etc/group
 for tty in /dev/ttyS0 /dev/ttyS1 /dev/ttyS2 /dev/ttyS3; do
   chown 0:20 "$tty" && chmod 660 "$tty"
 done
