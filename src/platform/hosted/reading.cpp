@@ -1,0 +1,53 @@
+#include "platform/hosted/reading.h"
+
+#include <chrono>
+#include <cstdio>
+
+#include "core/seam.h"
+
+namespace hosted_pc {
+
+namespace {
+
+record::Options options;
+std::string report;
+std::string reply;
+bool wait_over = false;
+std::chrono::system_clock::time_point reply_time;
+
+}  // namespace
+
+void ReadingStartup(const record::Options& given) {
+  options = given;
+  report.clear();
+  reply.clear();
+  wait_over = false;
+}
+
+bool ReadingKeepsReport() {
+  return options.format != record::Format::kReport;
+}
+
+void KeepReportLine(const char* bytes, uint16_t count) {
+  report.append(bytes, count);
+}
+
+void ReplyByte(uint8_t byte) {
+  if (!wait_over) reply += static_cast<char>(byte);
+}
+
+void WaitOver() {
+  if (wait_over) return;
+  wait_over = true;
+  reply_time = std::chrono::system_clock::now();
+}
+
+uint8_t ReadingEnd(uint8_t status, bool (*write_out)(const std::string& text)) {
+  if (status != ExitOk || (!options.check && !ReadingKeepsReport())) return status;
+  const record::RunEnd end = record::FinishRun(options, report, reply, reply_time);
+  if (!end.out.empty() && !write_out(end.out)) return ExitConsoleFailed;
+  if (!end.reason.empty()) std::fprintf(stderr, "dt510: %s\n", end.reason.c_str());
+  return end.status;
+}
+
+}  // namespace hosted_pc

@@ -1,0 +1,30 @@
+// What --check and --format need from a hosted run: the report lines, kept back with --format
+// instead of written; the bytes the receive handler took from COM1 until the fixed wait was
+// over, which is the reply the program reads; and, at the end of a complete run, the record,
+// the reason and the status.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "record/run_end.h"
+
+namespace hosted_pc {
+
+void ReadingStartup(const record::Options& options);
+
+// With --format the report's lines go into the record, not to stdout.
+bool ReadingKeepsReport();
+void KeepReportLine(const char* bytes, uint16_t count);
+
+// With the machine's lock held: a byte the receive handler read from COM1's RBR, and the end
+// of the wait, after which the program has taken its reply.
+void ReplyByte(uint8_t byte);
+void WaitOver();
+
+// The end of the run with `status`: after a complete run (status 0) the record goes out
+// through `write_out`, the reason to stderr, and the status is --check's; any other end keeps
+// its status. `write_out` returns false when stdout did not take the text.
+uint8_t ReadingEnd(uint8_t status, bool (*write_out)(const std::string& text));
+
+}  // namespace hosted_pc
