@@ -16,7 +16,6 @@ constexpr size_t kReplyLimit = 255;
 std::optional<Format> ParseFormat(std::string_view name) {
   if (name == "json") return Format::kJson;
   if (name == "csv") return Format::kCsv;
-  if (name == "report") return Format::kReport;
   return std::nullopt;
 }
 

@@ -22,7 +22,7 @@ struct Options {
   bool header = true;  // CSV: a header line before the record
 };
 
-// "json" or "csv"; "report" gives the text report.
+// "json" or "csv".
 std::optional<Format> ParseFormat(std::string_view name);
 
 struct RunEnd {
