@@ -69,6 +69,9 @@ TEST(Dt510SimTool, BadOptionsAreAUsageErrorWithNothingOnStdout) {
       {"extra", "unexpected argument: extra"},
       {"-- --help", "unexpected argument: --help"},
       {"--help=yes", "unknown option: --help=yes"},
+      {"--format=xml", "unknown format 'xml'"},
+      {"--format", "missing value: --format"},
+      {"--check=yes", "unknown option: --check=yes"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args);
