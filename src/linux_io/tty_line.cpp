@@ -84,7 +84,7 @@ bool TtyLine::Open(const std::string& path, std::string& error) {
   const int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) {
     if (errno == ENOENT) {
-      error = "no such device";
+      error = kNoSuchDevice;
     } else if (errno == EACCES || errno == EPERM) {
       error = PermissionDenied(path);
     } else if (errno == EBUSY) {

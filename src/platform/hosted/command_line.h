@@ -1,6 +1,9 @@
-// dt510's command line on a hosted machine: the run itself takes no arguments; --help and
-// --version answer without touching the port, and anything else is a usage error.
+// dt510's command line on a hosted machine: the run takes --check, --format and --no-header;
+// -h/--help and -V/--version answer without touching the port, and anything else is a usage
+// error.
 #pragma once
+
+#include "record/run_end.h"
 
 namespace hosted_pc {
 
@@ -14,7 +17,9 @@ struct CommandLineTexts {
   const char* another_device;
 };
 
-// The status to end with at once, or -1 to go on with the run.
-int HandleCommandLine(int argc, char** argv, const char* com1_error, const CommandLineTexts& texts);
+// The status to end with at once, or -1 to go on with the run, whose options are then in
+// `output`.
+int HandleCommandLine(int argc, char** argv, const char* com1_error, const CommandLineTexts& texts,
+                      record::Options& output);
 
 }  // namespace hosted_pc

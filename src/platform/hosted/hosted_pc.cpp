@@ -13,6 +13,7 @@
 #include "hw/pc_board.h"
 #include "pc/serial_reg.h"
 #include "platform/hosted/machine.h"
+#include "platform/hosted/reading.h"
 
 namespace hosted_pc {
 
@@ -94,6 +95,12 @@ int ClaimUart(uint16_t port_address, std::unique_lock<std::mutex>& lock) {
   machine->uarts[static_cast<size_t>(index)].Write(UART_MCR, port.modem_lines);
   CheckApplied(index, lock);
   return index;
+}
+
+// RBR of COM1, as the receive handler reads it: the bytes of the reply.
+bool IsCom1Receiver(int index, uint16_t port) {
+  const uint16_t offset = port & static_cast<uint16_t>(~kUartPortMask);
+  return index == 0 && offset == UART_RX && !machine->uarts[0].Dlab();
 }
 
 // The accesses of a program that sends: a poll of LSR and a write of THR. Anything else lets
@@ -228,6 +235,7 @@ uint8_t PortIn(uint16_t port) {
   else if (!TransmitterAccess(index, port, false))
     SendHeldBytes(lock);
   const uint8_t value = machine->bus.In(port);
+  if (in_interrupt && IsCom1Receiver(index, port)) ReplyByte(value);
   // A read can end an interrupt request (RBR, IIR, LSR): the reception thread looks again.
   machine->changed.notify_all();
   return value;
@@ -290,6 +298,8 @@ void Delay(uint16_t ms) {
   // A stop that cut the sleep short ends the run here, the port released.
   machine->host.end_on_pending_stop();
   machine->TakeWhatArrived();
+  std::lock_guard<std::mutex> guard(machine->lock);
+  WaitOver();
 }
 
 void EndProcess(uint8_t status) {
@@ -303,5 +313,6 @@ void EndProcess(uint8_t status) {
     machine->ports[i].open = false;
     machine->host.line(static_cast<int>(i)).Close();
   }
-  machine->host.exit(status);
+  // With --check or --format, a complete run ends with the record and the reply's status.
+  machine->host.exit(ReadingEnd(status));
 }

@@ -52,7 +52,8 @@ class Line {
   // Ends a Read that waits, from another thread.
   virtual void Wake() = 0;
 
-  // The device's name, for a line that says why it failed.
+  // The device's name, for a line that says why it failed: terminal-safe, as the response
+  // echo shows bytes.
   virtual std::string Name() const = 0;
 };
 

@@ -22,9 +22,9 @@ void KeepReportLine(const char* bytes, uint16_t count);
 void ReplyByte(uint8_t byte);
 void WaitOver();
 
-// The end of the run with `status`: after a complete run (status 0) the record goes out
-// through `write_out`, the reason to stderr, and the status is --check's; any other end keeps
-// its status. `write_out` returns false when stdout did not take the text.
-uint8_t ReadingEnd(uint8_t status, bool (*write_out)(const std::string& text));
+// The end of the run with `status`: after a complete run (status 0) the record goes to the
+// console, the reason to stderr, and the status is --check's (1 when the record could not be
+// written); any other end keeps its status.
+uint8_t ReadingEnd(uint8_t status);
 
 }  // namespace hosted_pc

@@ -18,8 +18,10 @@ bool IsVersion(std::string_view arg) {
   return arg == "-V" || arg == "--version";
 }
 
-std::string Quoted(std::string_view arg) {
-  return "'" + record::Printable(arg) + "'";
+// `what` and the argument in quotes, terminal-safe.
+std::string Naming(std::string_view what, std::string_view arg) {
+  std::string text(what);
+  return text.append(" '").append(record::Printable(arg)).append("'");
 }
 
 }  // namespace
@@ -43,7 +45,7 @@ RunOptions ParseRunOptions(int argc, char** argv) {
     } else if (arg == "--format") {
       if (i + 1 == argc) {
         options.action = Action::kUsageError;
-        options.error = "--format needs a value: json or csv";
+        options.error = Naming("no value after", arg).append(" (json or csv)");
         return options;
       }
       format = argv[++i];
@@ -51,14 +53,14 @@ RunOptions ParseRunOptions(int argc, char** argv) {
       format = arg.substr(kFormatPrefix.size());
     } else {
       options.action = Action::kUsageError;
-      options.error = "unexpected argument " + Quoted(arg);
+      options.error = Naming("unexpected argument", arg);
       return options;
     }
     if (arg.starts_with("--format")) {
       const auto parsed = record::ParseFormat(format);
       if (!parsed) {
         options.action = Action::kUsageError;
-        options.error = "unknown format " + Quoted(format) + " (json or csv)";
+        options.error = Naming("unknown format", format).append(" (json or csv)");
         return options;
       }
       options.output.format = *parsed;
@@ -67,7 +69,7 @@ RunOptions ParseRunOptions(int argc, char** argv) {
   // Help or version with more after it: the first of the rest is the one out of place.
   if (argc > 2 && (IsHelp(argv[1]) || IsVersion(argv[1]))) {
     options.action = Action::kUsageError;
-    options.error = "unexpected argument " + Quoted(argv[2]);
+    options.error = Naming("unexpected argument", argv[2]);
   }
   return options;
 }

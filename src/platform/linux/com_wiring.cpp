@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "platform/linux/com_devices.h"
+#include "record/printable.h"
 
 namespace linux_pc {
 
@@ -24,7 +25,7 @@ bool WireCom1FromEnvironment(std::string& error) {
   }
   const std::string_view root = Com1EnvironmentRoot();
   if (!root.empty() && (!path.starts_with(root) || path.find("..") != std::string_view::npos)) {
-    error = std::string(kCom1Variable) + "=" + value +
+    error = std::string(kCom1Variable) + "=" + record::Printable(value) +
             ": this build of dt510 is for tests and takes only paths under " + std::string(root);
     return false;
   }

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "core/seam.h"
+#include "platform/hosted/reading.h"
 #include "platform/linux/signals.h"
 
 namespace {
@@ -22,6 +23,10 @@ bool ReportFailure(const char* reason) {
 
 bool ConsoleWrite(const char* bytes, uint16_t count) {
   linux_pc::EndOnPendingSignal();
+  if (hosted_pc::ReadingKeepsReport()) {
+    hosted_pc::KeepReportLine(bytes, count);
+    return true;
+  }
   uint16_t done = 0;
   while (done < count) {
     const ssize_t written = write(STDOUT_FILENO, bytes + done, count - done);
@@ -35,9 +40,11 @@ bool ConsoleWrite(const char* bytes, uint16_t count) {
       pollfd fds[2] = {{STDOUT_FILENO, POLLOUT, 0}, {linux_pc::WakeFd(), POLLIN, 0}};
       if (poll(fds, 2, -1) < 0 && errno != EINTR) return ReportFailure(std::strerror(errno));
       linux_pc::EndOnPendingSignal();
+    } else if (written < 0 && errno == EPIPE) {
+      // The reader went away (`dt510 | head -3`): the run ends quietly, as other tools do.
+      return false;
     } else if (written < 0) {
-      // A full disk, a closed pipe (EPIPE), a broken redirection, a descriptor not open for
-      // writing.
+      // A full disk, a broken redirection, a descriptor not open for writing.
       return ReportFailure(std::strerror(errno));
     } else {
       return ReportFailure("nothing was written");

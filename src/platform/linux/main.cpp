@@ -3,6 +3,7 @@
 #include <string>
 
 #include "core/seam.h"
+#include "platform/hosted/reading.h"
 #include "platform/linux/com_devices.h"
 #include "platform/linux/command_line.h"
 #include "platform/linux/host.h"
@@ -12,12 +13,15 @@ int main(int argc, char** argv) {
   linux_pc::ReopenClosedStandardStreams();
   std::string com1_error;
   linux_pc::WireCom1FromEnvironment(com1_error);
-  if (const int status = linux_pc::HandleCommandLine(argc, argv, com1_error.c_str()); status >= 0)
+  record::Options output;
+  if (const int status = linux_pc::HandleCommandLine(argc, argv, com1_error.c_str(), output);
+      status >= 0)
     return status;
   if (!com1_error.empty()) {
     std::fprintf(stderr, "dt510: %s\n", com1_error.c_str());
     return ExitDeviceFailed;
   }
+  hosted_pc::ReadingStartup(output);
   linux_pc::MachineStartup();
   ProgramStartup();
   MeasurementRun();

@@ -10,6 +10,7 @@
 #include "pc/serial_reg.h"
 #include "platform/linux/com_devices.h"
 #include "platform/linux/signals.h"
+#include "record/printable.h"
 
 namespace linux_pc {
 
@@ -18,7 +19,12 @@ TtyComLine::~TtyComLine() {
 }
 
 bool TtyComLine::Open(std::string& error) {
-  if (!tty_.Open(ComDevicePath(index_), error)) return false;
+  if (!tty_.Open(ComDevicePath(index_), error)) {
+    // A device of another name is the usual slip: say how to name the right one.
+    if (error == linux_io::kNoSuchDevice)
+      error += "; name the meter's port in DT510_COM1, e.g. DT510_COM1=/dev/ttyUSB0 dt510";
+    return false;
+  }
   wake_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
   if (wake_ < 0) {
     error = std::string("cannot start reception: ") + std::strerror(errno);
@@ -92,8 +98,10 @@ void TtyComLine::Wake() {
   [[maybe_unused]] const ssize_t ignored = write(wake_, &one, sizeof one);
 }
 
+// As the response echo shows bytes: a name with a line feed or an escape stays one
+// terminal-safe line.
 std::string TtyComLine::Name() const {
-  return ComDevicePath(index_);
+  return record::Printable(ComDevicePath(index_));
 }
 
 }  // namespace linux_pc

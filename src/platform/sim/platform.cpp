@@ -26,8 +26,7 @@ sim::Machine& OtherCall() {
 uint8_t PortIn(uint16_t port) {
   sim::Machine& m = sim::CurrentMachine();
   const uint8_t value = m.timed_bus.In(port);
-  if (m.in_receive_handler && port == kCom1Receiver)
-    m.reply += static_cast<char>(value);
+  if (m.in_receive_handler && port == kCom1Receiver) m.reply += static_cast<char>(value);
   m.AfterCall();
   return value;
 }

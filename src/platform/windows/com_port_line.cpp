@@ -5,6 +5,7 @@
 #include "platform/windows/console_control.h"
 #include "platform/windows/dcb_format.h"
 #include "platform/windows/win_error.h"
+#include "record/printable.h"
 
 namespace windows_pc {
 
@@ -44,7 +45,12 @@ bool ComPortLine::Open(std::string& error) {
   const HANDLE handle = CreateFileW(ComDevice(index_).c_str(), GENERIC_READ | GENERIC_WRITE, 0,
                                     nullptr, OPEN_EXISTING, FILE_FLAG_OVERLAPPED, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
-    error = OpenFailure(GetLastError());
+    const DWORD failure = GetLastError();
+    error = OpenFailure(failure);
+    // A port of another number is the usual slip: say how to name the right one.
+    if (failure == ERROR_FILE_NOT_FOUND || failure == ERROR_PATH_NOT_FOUND)
+      error += "; name the meter's port, e.g. set DT510_COM1=COM5 (Device Manager lists it "
+               "under Ports (COM & LPT))";
     return false;
   }
   const auto fail = [&](const char* what) {
@@ -215,8 +221,9 @@ void ComPortLine::Wake() {
   if (wake_ != nullptr) SetEvent(wake_);
 }
 
+// Control characters and bytes from 7Fh up as \xNN: the name stays one terminal-safe line.
 std::string ComPortLine::Name() const {
-  return Narrow(ComDevice(index_));
+  return record::PrintableWindowsName(Narrow(ComDevice(index_)));
 }
 
 }  // namespace windows_pc

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "core/seam.h"
+#include "platform/hosted/reading.h"
 #include "platform/windows/console_control.h"
 #include "platform/windows/win_error.h"
 
@@ -21,6 +22,10 @@ bool ReportFailure(const std::string& reason) {
 
 bool ConsoleWrite(const char* bytes, uint16_t count) {
   windows_pc::EndOnPendingStop();
+  if (hosted_pc::ReadingKeepsReport()) {
+    hosted_pc::KeepReportLine(bytes, count);
+    return true;
+  }
   const HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
   uint16_t done = 0;
   while (done < count) {
@@ -30,6 +35,8 @@ bool ConsoleWrite(const char* bytes, uint16_t count) {
       // no standard output at all.
       const DWORD failure = GetLastError();
       windows_pc::EndOnPendingStop();
+      // The reader went away (`dt510 | more` left early): the run ends quietly.
+      if (failure == ERROR_NO_DATA || failure == ERROR_BROKEN_PIPE) return false;
       return ReportFailure(windows_pc::ErrorText(failure));
     }
     if (written == 0) return ReportFailure("nothing was written");

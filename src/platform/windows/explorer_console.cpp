@@ -1,5 +1,7 @@
 #include "platform/windows/explorer_console.h"
 
+#include "core/seam.h"
+
 namespace windows_pc {
 
 namespace {
@@ -35,6 +37,10 @@ void WaitForEnter() {
   char line[64];
   DWORD read = 0;
   ReadConsoleA(in, line, sizeof line, &read, nullptr);
+}
+
+void WaitAtTheEnd(uint8_t status) {
+  if (status < ExitSignalBase && WaitsForEnter(ReadConsoleFacts())) WaitForEnter();
 }
 
 }  // namespace windows_pc

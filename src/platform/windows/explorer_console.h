@@ -6,6 +6,8 @@
 
 #include <windows.h>
 
+#include <cstdint>
+
 namespace windows_pc {
 
 struct ConsoleFacts {
@@ -19,5 +21,8 @@ ConsoleFacts ReadConsoleFacts();
 bool WaitsForEnter(const ConsoleFacts& facts);
 // Asks for Enter on the console and reads up to it; a stop (Ctrl-C, a closed window) ends it.
 void WaitForEnter();
+// At the end of the program with `status`: waits for Enter where WaitsForEnter says so, unless
+// the console itself ended the run (Ctrl-C, Ctrl-Break, the window closed: 128 and up).
+void WaitAtTheEnd(uint8_t status);
 
 }  // namespace windows_pc

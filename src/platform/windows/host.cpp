@@ -7,6 +7,7 @@
 #include "platform/hosted/hosted_pc.h"
 #include "platform/windows/com_port_line.h"
 #include "platform/windows/console_control.h"
+#include "platform/windows/explorer_console.h"
 
 namespace windows_pc {
 
@@ -25,6 +26,7 @@ void StartWithoutStops(const std::function<void()>& start) {
 }
 
 [[noreturn]] void Exit(uint8_t status) {
+  WaitAtTheEnd(status);
   ExitProcess(status);
 }
 
