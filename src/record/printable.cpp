@@ -10,13 +10,11 @@ constexpr char kHexDigits[] = "0123456789ABCDEF";
 constexpr uint8_t kFirstPrintable = 0x20;
 constexpr uint8_t kDelete = 0x7F;
 
-}  // namespace
-
-std::string Printable(std::string_view bytes) {
+std::string Shown(std::string_view bytes, bool double_backslash) {
   std::string shown;
   for (const char c : bytes) {
     const auto byte = static_cast<uint8_t>(c);
-    if (c == '\\') {
+    if (c == '\\' && double_backslash) {
       shown += "\\\\";
     } else if (byte < kFirstPrintable || byte >= kDelete) {
       shown += "\\x";
@@ -27,6 +25,16 @@ std::string Printable(std::string_view bytes) {
     }
   }
   return shown;
+}
+
+}  // namespace
+
+std::string Printable(std::string_view bytes) {
+  return Shown(bytes, true);
+}
+
+std::string PrintableWindowsName(std::string_view bytes) {
+  return Shown(bytes, false);
 }
 
 }  // namespace record

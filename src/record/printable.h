@@ -8,5 +8,8 @@
 namespace record {
 
 std::string Printable(std::string_view bytes);
+// The same, but a backslash stays one: for Windows device names (\\.\COM5), where it is the
+// name's own syntax.
+std::string PrintableWindowsName(std::string_view bytes);
 
 }  // namespace record

@@ -424,3 +424,6 @@ void ComReceiveHandler() {
 void EndProgram(uint8_t status) {
   EndProcess(status);
 }
+bool ConsoleWrite(const char*, uint16_t) {
+  return true;
+}

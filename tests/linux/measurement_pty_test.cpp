@@ -330,7 +330,8 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& param_info) { return std::string(param_info.param.name); });
 
 // The console pipe closes while the port is open: the write fails with EPIPE (no SIGPIPE
-// death), the port is released and the program ends with the console failure status.
+// death), the port is released and the program ends with the console failure status, quietly:
+// a reader that went away wants no word (`dt510 | head -3`).
 TEST_F(MeasurementPty, ClosedPipeWhileThePortIsOpen) {
   StartMeter({});
   ChildProcess reader({DT510_PTY_TEST});
@@ -339,13 +340,13 @@ TEST_F(MeasurementPty, ClosedPipeWhileThePortIsOpen) {
   const Exit end = reader.Wait(kRunTimeoutS);
   EXPECT_TRUE(end.exited) << "killed by signal " << end.signal;
   EXPECT_EQ(end.status, ExitConsoleFailed);
-  EXPECT_EQ(reader.Stderr(), "dt510: cannot write the report: Broken pipe\n");
+  EXPECT_EQ(reader.Stderr(), "");
   ExpectPortGivenBack();
 }
 
-// The run takes no arguments: --help and --version answer without touching the port, and
-// anything else is a usage error that opens nothing (a device path given as an argument once
-// read COM1 and printed zeros with status 0).
+// The run takes its options only: -h and -V answer without touching the port, and anything
+// else is a usage error that opens nothing (a device path given as an argument once read COM1
+// and printed zeros with status 0).
 struct ArgumentCase {
   const char* name;
   std::vector<std::string> args;
@@ -372,8 +373,9 @@ TEST_P(Arguments, AnswerWithoutThePort) {
   } else {
     EXPECT_EQ(reader.Stdout(), "");
     EXPECT_EQ(std::count(error.begin(), error.end(), '\n'), 1) << error;
-    for (const std::string& part : {std::string("'") + GetParam().given + "'",
-                                    std::string("takes no arguments"), std::string("DT510_COM1")})
+    for (const std::string& part :
+         {std::string("'") + GetParam().given + "'", std::string("the run takes only --check"),
+          std::string("DT510_COM1")})
       EXPECT_NE(error.find(part), std::string::npos) << part << " in " << error;
   }
   EXPECT_EQ(meter_->Stderr().find(" rx "), std::string::npos) << meter_->Stderr();
@@ -388,7 +390,13 @@ INSTANTIATE_TEST_SUITE_P(
                      {"usage: dt510", "COM1 is wired to " DT510_PTY_PATH " (DT510_COM1 is not set)",
                       "DT510_COM1=/dev/ttyUSB0", "Exit status", "refusing the line format"},
                      nullptr},
+        ArgumentCase{"short_help", {"-h"}, ExitOk, {"usage: dt510 ", "--format=json"}, nullptr},
         ArgumentCase{"version", {"--version"}, ExitOk, {"dt510 " DT510_VERSION "\n"}, nullptr},
+        ArgumentCase{"short_version", {"-V"}, ExitOk, {"dt510 " DT510_VERSION "\n"}, nullptr},
+        ArgumentCase{"unknown_format", {"--format=xml"}, 64, {}, "xml"},
+        ArgumentCase{"format_without_value", {"--check", "--format"}, 64, {}, "--format"},
+        ArgumentCase{"help_after_an_option", {"--check", "--help"}, 64, {}, "--help"},
+        ArgumentCase{"escaped_argument", {"a\nb\x1b[2J"}, 64, {}, "a\\x0Ab\\x1B[2J"},
         ArgumentCase{"device_path", {"/dev/ttyUSB0"}, 64, {}, "/dev/ttyUSB0"},
         ArgumentCase{"unknown_option", {"--bogus"}, 64, {}, "--bogus"},
         ArgumentCase{"help_and_more", {"--help", "extra"}, 64, {}, "extra"},

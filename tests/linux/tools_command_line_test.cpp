@@ -32,6 +32,7 @@ struct Tool {
 };
 
 const Tool kTools[] = {
+    {"dt510", DT510_PTY_TEST},
     {"dt510-sim", DT510_SIM},
     {"dt510-meter", DT510_METER},
 };
@@ -59,7 +60,8 @@ TEST(ToolsCommandLine, HelpOrVersionThatCannotBeWrittenIsStatusOne) {
   for (const Tool& tool : kTools) {
     for (const char* option : {"--help", "-V"}) {
       SCOPED_TRACE(std::string(tool.name) + " " + option);
-      EXPECT_EQ(RunCommand(std::string(tool.path) + " " + option + " >/dev/full; echo $?").out, "1\n");
+      EXPECT_EQ(RunCommand(std::string(tool.path) + " " + option + " >/dev/full; echo $?").out,
+                "1\n");
     }
   }
 }

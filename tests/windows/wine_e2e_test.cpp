@@ -208,7 +208,7 @@ TEST_P(DeviceFailure, IsStatusTwoWithOneLine) {
 INSTANTIATE_TEST_SUITE_P(
     Ports, DeviceFailure,
     ::testing::Values(DeviceCase{"no_such_port", "COM300", DT510_WINE_ABSENT, "\\\\.\\COM300",
-                                 "no such port"},
+                                 "no such port; name the meter's port, e.g. set DT510_COM1=COM5"},
                       // Wine then opens a port device of its own that takes no request.
                       DeviceCase{"com1_leads_nowhere", nullptr, DT510_WINE_ABSENT, "\\\\.\\COM1",
                                  "not a serial port"},
@@ -226,6 +226,29 @@ TEST_F(WineRun, ConsoleOnAFullDiskEndsBeforeThePortIsOpened) {
   EXPECT_TRUE(end.exited);
   EXPECT_EQ(end.status, ExitConsoleFailed);
   EXPECT_EQ(CountOf(StopMeter(), " rx "), 0);
+}
+
+// --check and --format on Windows: the worked example as one JSON line (LF, not CR LF: stdout
+// takes the record's bytes as they are), and a silent meter's status and line.
+TEST_F(WineRun, CheckAndFormat) {
+  StartMeter({"--values", "1234,-100,0,32767,-32768,200"});
+  auto json = Windows({"--check", "--format=json"});
+  ASSERT_TRUE(json);
+  EXPECT_EQ(json->Wait(kRunTimeoutS).status, ExitOk) << json->Stderr();
+  const std::string out = json->Stdout();
+  const size_t time_end = out.find("Z\",");
+  ASSERT_NE(time_end, std::string::npos) << out;
+  EXPECT_EQ(out.substr(time_end),
+            "Z\",\"slave\":1,\"state\":\"ok\",\"registers\":[1234,-100,0,32767,-32768,200],"
+            "\"P\":112.98,\"Q\":-9.16,\"S\":0.00,\"Urms\":367.70,\"Irms\":-8.16,\"cosFi\":0.01,"
+            "\"request\":\":01030064000692\",\"response\":\":01030C04D2FF9C00007FFF800000C8B9\"}\n");
+  StopMeter();
+  StartMeter({"--scenario", "silent"});
+  auto silent = Windows({"--check"});
+  ASSERT_TRUE(silent);
+  EXPECT_EQ(silent->Wait(kRunTimeoutS).status, 69);
+  EXPECT_EQ(silent->Stdout(), fixtures::kSilentMeterReport);
+  EXPECT_EQ(silent->Stderr(), "dt510: no reply from the meter within 500 ms\r\n");
 }
 
 // Wine turns SIGINT into the console's Ctrl-C event: the port is released, the status is 130,
@@ -371,13 +394,18 @@ TEST_P(Arguments, AnswerOrRefuseWithoutTouchingThePort) {
 INSTANTIATE_TEST_SUITE_P(
     Options, Arguments,
     ::testing::Values(
-        CommandLine{"help", {"--help"}, ExitOk, "usage: dt510 [--help | --version]\r\n", ""},
+        CommandLine{"help",
+                    {"--help"},
+                    ExitOk,
+                    "usage: dt510 [--check] [--format=json|csv] [--no-header]\r\n",
+                    ""},
+        CommandLine{"short_version", {"-V"}, ExitOk, "dt510 " DT510_VERSION "\r\n", ""},
         CommandLine{"version", {"--version"}, ExitOk, "dt510 " DT510_VERSION "\r\n", ""},
         CommandLine{"unknown",
                     {"--port", "COM5"},
                     kExitUsage,
                     "",
-                    "dt510: unexpected argument '--port': the program takes no arguments"}),
+                    "dt510: unexpected argument '--port': the run takes only --check"}),
     [](const auto& param_info) { return std::string(param_info.param.name); });
 
 // The platform's translations (formats, read-backs, port names, open failures), tested on
