@@ -9,6 +9,9 @@ namespace hosted_pc {
 
 namespace {
 
+// The program keeps the first 255 characters of what arrived; a flood beyond them is not held.
+constexpr size_t kReplyLimit = 255;
+
 record::Options options;
 std::string report;
 std::string reply;
@@ -33,7 +36,7 @@ void KeepReportLine(const char* bytes, uint16_t count) {
 }
 
 void ReplyByte(uint8_t byte) {
-  if (!wait_over) reply += static_cast<char>(byte);
+  if (!wait_over && reply.size() < kReplyLimit) reply += static_cast<char>(byte);
 }
 
 void WaitOver() {
