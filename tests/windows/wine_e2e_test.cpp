@@ -238,10 +238,11 @@ TEST_F(WineRun, CheckAndFormat) {
   const std::string out = json->Stdout();
   const size_t time_end = out.find("Z\",");
   ASSERT_NE(time_end, std::string::npos) << out;
-  EXPECT_EQ(out.substr(time_end),
-            "Z\",\"slave\":1,\"state\":\"ok\",\"registers\":[1234,-100,0,32767,-32768,200],"
-            "\"P\":112.98,\"Q\":-9.16,\"S\":0.00,\"Urms\":367.70,\"Irms\":-8.16,\"cosFi\":0.01,"
-            "\"request\":\":01030064000692\",\"response\":\":01030C04D2FF9C00007FFF800000C8B9\"}\n");
+  EXPECT_EQ(
+      out.substr(time_end),
+      "Z\",\"slave\":1,\"state\":\"ok\",\"registers\":[1234,-100,0,32767,-32768,200],"
+      "\"P\":112.98,\"Q\":-9.16,\"S\":0.00,\"Urms\":367.70,\"Irms\":-8.16,\"cosFi\":0.01,"
+      "\"request\":\":01030064000692\",\"response\":\":01030C04D2FF9C00007FFF800000C8B9\"}\n");
   StopMeter();
   StartMeter({"--scenario", "silent"});
   auto silent = Windows({"--check"});

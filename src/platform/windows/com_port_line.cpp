@@ -49,8 +49,9 @@ bool ComPortLine::Open(std::string& error) {
     error = OpenFailure(failure);
     // A port of another number is the usual slip: say how to name the right one.
     if (failure == ERROR_FILE_NOT_FOUND || failure == ERROR_PATH_NOT_FOUND)
-      error += "; name the meter's port, e.g. set DT510_COM1=COM5 (Device Manager lists it "
-               "under Ports (COM & LPT))";
+      error +=
+          "; name the meter's port, e.g. set DT510_COM1=COM5 (Device Manager lists it "
+          "under Ports (COM & LPT))";
     return false;
   }
   const auto fail = [&](const char* what) {
