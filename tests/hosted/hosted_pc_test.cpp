@@ -74,7 +74,7 @@ class FakeLine final : public hosted_pc::Line {
 
   ptrdiff_t Read(uint8_t* bytes, size_t size, int timeout_ms) override {
     std::unique_lock<std::mutex> guard(lock_);
-    ++reads_;
+    if (timeout_ms == 0) ++reads_without_waiting_;
     if (flood_) {
       for (size_t i = 0; i < size; ++i) bytes[i] = static_cast<uint8_t>('0' + flooded_++ % 10);
       return static_cast<ptrdiff_t>(size);
@@ -117,9 +117,10 @@ class FakeLine final : public hosted_pc::Line {
     std::lock_guard<std::mutex> guard(lock_);
     flood_ = true;
   }
-  int Reads() {
+  // The reads that take only what is there: a wait's passes and its take at the deadline.
+  int ReadsWithoutWaiting() {
     std::lock_guard<std::mutex> guard(lock_);
-    return reads_;
+    return reads_without_waiting_;
   }
   void FailWritesWith(WriteResult result) {
     std::lock_guard<std::mutex> guard(lock_);
@@ -146,7 +147,7 @@ class FakeLine final : public hosted_pc::Line {
   bool woken_ = false;
   bool flood_ = false;
   uint64_t flooded_ = 0;
-  int reads_ = 0;
+  int reads_without_waiting_ = 0;
   WriteResult write_result_ = WriteResult::kDone;
   std::vector<std::string> writes_;
   bool refuse_format_ = false;
@@ -162,11 +163,11 @@ hosted_pc::Line& LineOf(int index) {
   return lines[index];
 }
 void NoStop() {}
-// The reads of COM1's line when the latest wait began.
+// COM1's reads without waiting when the latest wait began.
 std::atomic<int> reads_at_wait{0};
 
 void SleepFor(uint16_t ms) {
-  reads_at_wait = lines[0].Reads();
+  reads_at_wait = lines[0].ReadsWithoutWaiting();
   std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
 void StartThread(const std::function<void()>& start) {
@@ -290,8 +291,10 @@ TEST_F(HostedPc, TheDeadlineBoundsTheTake) {
         Check(Within(std::chrono::seconds(10), [] { return !Taken().empty(); }),
               "the flood did not arrive");
         Delay(20);
-        // The one at its deadline, and at most one that was under way when the wait began.
-        const int reads = lines[0].Reads() - reads_at_wait;
+        // The take at its deadline, and at most one gathering pass should a loaded machine
+        // stretch the 20 ms to a pass's 250. Once the wait is over the reception thread
+        // reads again, waiting, as it may before this line counts.
+        const int reads = lines[0].ReadsWithoutWaiting() - reads_at_wait;
         Check(reads <= 2, "reads during the wait: " + std::to_string(reads));
         EndProcess(0);
       },
