@@ -1,27 +1,30 @@
 #!/bin/bash
-# One scenario, two programs, one report: DT510.COM in DOSBox and the Linux dt510 each read
-# dt510-meter with the same options, and their reports and exit statuses must be identical.
-# The DOS report must also be the independent oracle's for what the meter sent, since a fault
-# of the core shows in both programs alike.
+# One scenario, two programs, one report: DT510.COM under an emulator and the Linux dt510 each
+# read dt510-meter with the same options, and their reports and exit statuses must be
+# identical. The DOS report must also be the independent oracle's for what the meter sent,
+# since a fault of the core shows in both programs alike.
 #
-#   compare_report.sh DOSBOX DT510.COM DT510-METER LINUX-DT510 PTY-PATH ORACLE-CHECK \
+#   compare_report.sh DT510-METER LINUX-DT510 PTY-PATH ORACLE-CHECK RUNNER... -- \
 #                     [--memory enough|short] [dt510-meter options...]
 #
-# LINUX-DT510 is a Linux dt510 built with COM1 on PTY-PATH; ORACLE-CHECK is
-# dt510-dos-oracle-check; --memory goes to run_dosbox.sh. Exits 77 (skipped) without DOSBox.
+# RUNNER... runs DT510.COM once when DT510-METER, an output file and the options after "--"
+# are added to it (run_dosbox.sh DOSBOX DT510.COM, or the QEMU runner with its loader); it
+# exits 77 (skipped) when its emulator is missing, and so does this script. LINUX-DT510 is a
+# Linux dt510 built with COM1 on PTY-PATH; ORACLE-CHECK is dt510-dos-oracle-check; --memory
+# goes to the runner alone.
 set -u
-dosbox=$1 com=$2 meter=$3 linux_dt510=$4 pty=$5 oracle_check=$6
-shift 6
+meter=$1 linux_dt510=$2 pty=$3 oracle_check=$4
+shift 4
+runner=()
+while [ $# -gt 0 ] && [ "$1" != -- ]; do
+  runner+=("$1")
+  shift
+done
+shift
 memory=()
 if [ "${1:-}" = --memory ]; then
   memory=("$1" "$2")
   shift 2
-fi
-here=$(dirname "$0")
-
-if [ -z "$dosbox" ] || ! command -v "$dosbox" >/dev/null; then
-  echo "DOSBox is not installed: skipped"
-  exit 77
 fi
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/dt510-compare.XXXXXX")
@@ -32,6 +35,8 @@ cleanup() {
 }
 trap cleanup EXIT
 fail() { echo "compare_report: $*" >&2; exit 1; }
+
+"${runner[@]}" "$meter" "$work/dos.txt" "${memory[@]}" "$@" || exit $?
 
 # The Linux report, with the meter on the pty that the reference build opens as COM1.
 rm -f "$pty"
@@ -48,8 +53,6 @@ echo $? >"$work/linux.txt.status"
 kill "$meter_pid" 2>/dev/null
 wait "$meter_pid" 2>/dev/null
 meter_pid=
-
-"$here/run_dosbox.sh" "$dosbox" "$com" "$meter" "$work/dos.txt" "${memory[@]}" "$@" || exit 1
 
 if ! cmp -s "$work/linux.txt" "$work/dos.txt"; then
   echo "The reports differ (Linux first, DOS second; ^M is CR):"

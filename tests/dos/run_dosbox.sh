@@ -10,7 +10,7 @@
 # (enough) or up to 1 KiB less (short); the need is read from PROGRAM.COM.elf.
 #
 # DOSBox connects its null modem once, when it starts, and never retries: the meter must
-# already listen.
+# already listen. Exits 77 (skipped) without DOSBox.
 set -u
 dosbox=$1 com=$2 meter=$3 out=$4
 shift 4
@@ -20,11 +20,16 @@ if [ "${1:-}" = --memory ]; then
   shift 2
 fi
 . "$(dirname "$0")/dosbox_lib.sh"
+. "$(dirname "$0")/meter_lib.sh"
+if [ -z "$dosbox" ] || ! command -v "$dosbox" >/dev/null; then
+  echo "DOSBox is not installed: skipped"
+  exit 77
+fi
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/dt510-dosbox.XXXXXX")
 meter_pid=
 cleanup() {
-  [ -n "$meter_pid" ] && kill "$meter_pid" 2>/dev/null && wait "$meter_pid" 2>/dev/null
+  stop_meter
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -32,17 +37,7 @@ fail() { echo "run_dosbox: $*" >&2; exit 1; }
 
 mkdir -p "$work/c"
 cp "$com" "$work/c/DT510.COM" || fail "no $com"
-
-"$meter" --tcp 127.0.0.1:0 --timeout 60 "$@" >"$work/meter.out" 2>"$work/meter.err" &
-meter_pid=$!
-port=
-for _ in $(seq 100); do
-  port=$(sed -n 's/^dt510-meter: ready on 127\.0\.0\.1:\([0-9]*\)$/\1/p' "$work/meter.out")
-  [ -n "$port" ] && break
-  kill -0 "$meter_pid" 2>/dev/null || break
-  sleep 0.05
-done
-[ -n "$port" ] || fail "dt510-meter did not get ready: $(cat "$work/meter.err")"
+start_meter "$meter" "$work" "$@" || exit 1
 
 loadfix=
 if [ -n "$memory" ]; then
@@ -56,7 +51,7 @@ fi
   echo 'DT510 > OUT.TXT'
   errorlevel_lines STATUS.TXT S
 } >"$work/c/RUN.BAT"
-dosbox_session "$dosbox" "$work" "$port" || exit 1
+dosbox_session "$dosbox" "$work" "$meter_port" || exit 1
 [ -f "$work/c/OUT.TXT" ] || fail "no report: $(tail -5 "$work/dosbox.log")"
 status=$(read_status "$work/c/STATUS.TXT")
 [ -n "$status" ] || fail "no status file"
