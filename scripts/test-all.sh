@@ -14,8 +14,9 @@ ctest --test-dir build/ci --output-on-failure -j "$jobs"
 stage "AddressSanitizer and UndefinedBehaviorSanitizer"
 cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DDT510_SANITIZE=address,undefined
 cmake --build build/asan -j "$jobs"
-# dt510.exe is the same in both builds: its Wine cases run once, in the plain build.
-ctest --test-dir build/asan --output-on-failure -j "$jobs" -LE 'dosbox|wine'
+# DT510.COM and dt510.exe are the same in both builds: their DOSBox, QEMU and Wine cases run
+# once, in the plain build.
+ctest --test-dir build/asan --output-on-failure -j "$jobs" -LE 'dosbox|qemu-dos|wine'
 
 stage "ThreadSanitizer: the Linux reception thread and the pty end-to-end cases"
 scripts/ci-tsan.sh
