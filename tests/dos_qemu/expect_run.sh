@@ -1,17 +1,18 @@
 #!/bin/bash
 # A run under the loader in QEMU that must end with one status, write one thing on handle 1 and
-# nothing on handle 2, and, when it met a critical error, answer it as expected.
+# one line or nothing on handle 2, and, when it met a critical error, answer it as expected.
 #
-#   expect_run.sh DT510-METER ORACLE-CHECK STATUS OUTPUT ANSWER RUNNER... -- \
+#   expect_run.sh DT510-METER ORACLE-CHECK STATUS OUTPUT ERROR-LINE ANSWER RUNNER... -- \
 #                 [runner options...] -- [dt510-meter options...]
 #
 # OUTPUT is empty, banner (the report's first three lines), report (the oracle's report for
-# the meter options) or twice (that report two times over). ANSWER is the hex byte that the
+# the meter options) or twice (that report two times over). ERROR-LINE is handle 2's one line
+# without its CR LF, or - for nothing. ANSWER is the hex byte that the
 # program's INT 24h handler must give, or - when no critical error is asked for. RUNNER... is
 # run_qemu.sh with its QEMU, loader and program; it exits 77 without QEMU, and so does this.
 set -u
-meter=$1 oracle_check=$2 status=$3 output=$4 answer=$5
-shift 5
+meter=$1 oracle_check=$2 status=$3 output=$4 error_line=$5 answer=$6
+shift 6
 runner=()
 while [ $# -gt 0 ] && [ "$1" != -- ]; do
   runner+=("$1")
@@ -35,7 +36,12 @@ out=$work/out.txt
 echo "status $(cat "$out.status"), $(wc -c <"$out") bytes on handle 1, $(wc -c <"$out.stderr") on handle 2:"
 cat "$out"
 [ "$(cat "$out.status")" = "$status" ] || fail "status $(cat "$out.status"), expected $status"
-[ ! -s "$out.stderr" ] || fail "the program wrote to handle 2: $(cat -A "$out.stderr")"
+if [ "$error_line" = - ]; then
+  [ ! -s "$out.stderr" ] || fail "the program wrote to handle 2: $(cat -A "$out.stderr")"
+else
+  printf '%s\r\n' "$error_line" | cmp -s - "$out.stderr" ||
+    fail "handle 2 is not the line '$error_line': $(cat -A "$out.stderr")"
+fi
 
 case $output in
   empty)
