@@ -20,24 +20,25 @@
 //   and only the 16-bit halves. Handle 1 goes to port E9h, handle 2 to port 4E9h (QEMU's
 //   debug consoles); other handles fail with error 6. Any other function fails with error 1
 //   and is noted.
-// - INT 20h and the default INT 23h end the run with status 0. The default INT 24h answers
+// - INT 20h and the default INT 23h (and INT 22h, which the loader never jumps to) end the run
+//   with status 0. The default INT 24h answers
 //   "abort", as a user would at DOS's prompt.
 // - The settings can make one write of each run meet a critical error: the INT 24h handler in
 //   the vector table is called as DOS calls it (AH the settings' flags, AL drive 0, DI error
 //   0Ah "write fault", BP:SI a block device's header). "Fail" fails the write with error 53h;
 //   "ignore" drops the bytes and reports them written; "retry" writes them; "abort", or an
 //   answer the flags do not allow, ends the run.
-// - The notes on port 4EAh, one line each: "run N vector SSSS:OOOO imr MM" before run N (vector
-//   0Ch and the 8259's interrupt mask), "critical ah FF al AA" when INT 24h was called,
-//   "unsupported ah FF", and "end N status SS vector SSSS:OOOO imr MM" (or "end N abort ...")
-//   after it. It reads port A0h (the slave 8259) before and after each run, which QEMU's trace
+// - The notes on port 4EAh, one line each, numbers in hex: "run NN vector SSSS:OOOO imr MM"
+//   before run NN (vector 0Ch and the 8259's interrupt mask), "critical ah FF al AA" when
+//   INT 24h was called, "unsupported ah FF", and "end NN vector SSSS:OOOO imr MM status SS"
+//   (or "... abort") after it. It reads port A0h (the slave 8259) before and after each run, which QEMU's trace
 //   shows, so that a trace can be split into runs.
 // - Before each run it takes a request of IRQ 4 that QEMU's 8259 still holds (see
 //   TakeStaleRequest), noted "stale irq 4 request taken".
 // - After the last run it writes the last status to QEMU's isa-debug-exit at port 501h.
 //
 // Not there: every other DOS function, files, memory management, an environment, keyboard
-// input (a break), INT 22h as a return address, and programs other than .COM.
+// input (a break), the return through the terminate address, and programs other than .COM.
     .code16
 
     .equ LoaderBase, 0x7C00
@@ -48,6 +49,8 @@
     .equ UnclearedMemory, 0xF6F6
     .equ SegmentWords, 0x8000
     .equ StackStart, 0xFFFE
+    .equ UpperHalvesJunk, 0x5A5A0000
+    .equ DiskFailedStatus, 0xFF
 
     .equ PspMemoryEnd, 0x0002
     .equ PspSavedVectors, 0x000A
@@ -55,6 +58,8 @@
     .equ PspWords, 0x80
     .equ IntOpcodeInt20, 0x20CD
 
+    .equ ProgramEndVector, 0x20
+    .equ DosVector, 0x21
     .equ TerminateVector, 0x22
     .equ SavedVectorWords, 6
     .equ ComVector, 0x0C
@@ -134,7 +139,7 @@ ReadSectors:
 DiskFailed:
     movw $DiskFailedText, %si
     call Note
-    movb $0xFF, Status
+    movb $DiskFailedStatus, Status
     jmp Finish
 
     .section .text, "ax"
@@ -147,10 +152,10 @@ Main:
     movw %ax, 6(%di)
     movw $DefaultCritical, 8(%di)
     movw %ax, 10(%di)
-    movw $0x20 * 4, %di
+    movw $ProgramEndVector * 4, %di
     movw $LoaderTerminate, (%di)
     movw %ax, 2(%di)
-    movw $0x21 * 4, %di
+    movw $DosVector * 4, %di
     movw $Int21, (%di)
     movw %ax, 2(%di)
 
@@ -194,7 +199,7 @@ RunLoop:
     movb $'\r', %es:(%di)
     movw $0, WriteCount
 
-    movl $0x5A5A0000, %eax
+    movl $UpperHalvesJunk, %eax
     movl %eax, %ebx
     movl %eax, %ecx
     movl %eax, %edx
