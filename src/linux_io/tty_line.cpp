@@ -99,6 +99,14 @@ bool TtyLine::Open(const std::string& path, std::string& error) {
     close(fd);
     return false;
   }
+  // Another program holds the tty for itself with TIOCEXCL; only a user with CAP_SYS_ADMIN
+  // gets this far, and such a user must not share or end that hold.
+  int exclusive = 0;
+  if (ioctl(fd, TIOCGEXCL, &exclusive) == 0 && exclusive != 0) {
+    error = "in use by another program";
+    close(fd);
+    return false;
+  }
   // flock keeps out every cooperating program, root included; TIOCEXCL keeps out other opens
   // by users without CAP_SYS_ADMIN.
   if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
@@ -106,7 +114,7 @@ bool TtyLine::Open(const std::string& path, std::string& error) {
     close(fd);
     return false;
   }
-  ioctl(fd, TIOCEXCL);
+  exclusive_ = ioctl(fd, TIOCEXCL) == 0;
   fd_ = fd;
   return SetUp(error);
 }
@@ -154,7 +162,9 @@ bool TtyLine::SetUp(std::string& error) {
 void TtyLine::Close() {
   if (fd_ < 0) return;
   if (break_on_) ioctl(fd_, TIOCCBRK);
-  ioctl(fd_, TIOCNXCL);
+  // Only the exclusive use this line took itself is given up.
+  if (exclusive_) ioctl(fd_, TIOCNXCL);
+  exclusive_ = false;
   flock(fd_, LOCK_UN);
   close(fd_);
   fd_ = -1;

@@ -23,7 +23,8 @@ class TtyLine {
   ~TtyLine();
 
   // Opens and locks the tty at `path`, sets it to raw bytes and empties it. On failure false
-  // with the reason in `error` ("no such device", "in use by another program", ...).
+  // with the reason in `error` ("no such device", "in use by another program", ...); a tty
+  // that another program holds with TIOCEXCL is in use, also to root.
   bool Open(const std::string& path, std::string& error);
   void Close();
   int Fd() const { return fd_; }
@@ -56,6 +57,7 @@ class TtyLine {
   int fd_ = -1;
   bool is_pty_ = false;
   bool break_on_ = false;
+  bool exclusive_ = false;       // this line set TIOCEXCL
   tcflag_t format_ = kNoFormat;  // the format flags the tty took or, as a pty, tolerated
   uint32_t divisor_ = 0;         // the divisor whose speed the tty runs at; 0: not set yet
   bool has_modem_lines_ = true;  // false once the tty refused them as a tty without any

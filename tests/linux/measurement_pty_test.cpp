@@ -1,5 +1,6 @@
 // dt510 built for a pty in the build tree, against dt510-meter serving that pty: the report
 // byte for byte, the meter's faults, and every way the run can end.
+#include <errno.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <limits.h>
@@ -13,6 +14,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <string>
@@ -21,6 +23,7 @@
 #include "child_process.h"
 #include "core/seam.h"
 #include "expected_reports.h"
+#include "port_probe.h"
 #include "tty_probe.h"
 
 namespace linux_test {
@@ -133,29 +136,42 @@ TEST_F(MeasurementPty, WorkedExampleByteForByte) {
 }
 
 // The meter leaves its pty as a fresh terminal has it, cooked; preset here to 38400 bit/s with
-// HUPCL, as a serial port comes up. dt510 itself must make the line raw, drop HUPCL, set
-// 9600 bit/s and give up its exclusive use when it ends.
+// HUPCL, as a serial port comes up, and with every processing a line can have turned on.
+// After the run each flag word is raw mode's: no input processing at all, output and local
+// processing off, the framing that dt510 set (7E1, where a pty of this machine takes it),
+// CLOCAL and CREAD, no HUPCL and no RTS/CTS flow control; 9600 bit/s both ways.
 TEST_F(MeasurementPty, TakesACookedTtyAndLeavesItRawAt9600) {
   StartMeter({"--values", "1234,-100,0,32767,-32768,200"});
   const std::optional<TtySettings> fresh = ReadTty(DT510_PTY_PATH);
   ASSERT_TRUE(fresh.has_value());
   EXPECT_TRUE(fresh->canonical && fresh->echo && fresh->cr_to_nl);
   EXPECT_TRUE(fresh->output_processed && fresh->nl_to_crnl);
-  ASSERT_TRUE(PresetTty(DT510_PTY_PATH, 38400));
-  const std::optional<TtySettings> preset = ReadTty(DT510_PTY_PATH);
+  const std::optional<TtyFlags> preset = PresetTty(DT510_PTY_PATH, 38400);
   ASSERT_TRUE(preset.has_value());
-  ASSERT_TRUE(preset->hang_up_on_close);
-  ASSERT_EQ(preset->speed, 38400u);
+  ASSERT_EQ(preset->control & HUPCL, static_cast<uint32_t>(HUPCL));
+  ASSERT_EQ(preset->input & IXOFF, static_cast<uint32_t>(IXOFF));
+  ASSERT_EQ(preset->output_speed, 38400u);
 
   ChildProcess reader({DT510_PTY_TEST});
   const Exit end = reader.Wait(kRunTimeoutS);
   EXPECT_EQ(end.status, ExitOk);
   EXPECT_EQ(reader.Stdout(), fixtures::kWorkedExampleReport);
-  const std::optional<TtySettings> after = ReadTty(DT510_PTY_PATH);
+  const std::optional<TtyFlags> after = ReadTtyFlags(DT510_PTY_PATH);
   ASSERT_TRUE(after.has_value());
-  EXPECT_TRUE(after->raw);
-  EXPECT_FALSE(after->hang_up_on_close);
-  EXPECT_EQ(after->speed, 9600u);
+  constexpr uint32_t kInputProcessing = IGNBRK | BRKINT | IGNPAR | PARMRK | INPCK | ISTRIP | INLCR |
+                                        IGNCR | ICRNL | IXON | IXOFF | IXANY;
+  constexpr uint32_t kLocalProcessing = ECHO | ECHONL | ICANON | ISIG | IEXTEN;
+  constexpr uint32_t kFormat = CSIZE | CSTOPB | PARENB | PARODD | CMSPAR;
+  const uint32_t format = FormatAPtyTakes(CS7 | PARENB);
+  const auto hex = [](uint32_t flags) { return ::testing::Message() << std::hex << flags; };
+  EXPECT_EQ(after->input, preset->input & ~kInputProcessing) << hex(after->input);
+  EXPECT_EQ(after->output, preset->output & ~static_cast<uint32_t>(OPOST)) << hex(after->output);
+  EXPECT_EQ(after->local, preset->local & ~kLocalProcessing) << hex(after->local);
+  EXPECT_EQ(after->control,
+            (preset->control & ~(kFormat | CRTSCTS | HUPCL)) | format | CLOCAL | CREAD)
+      << hex(after->control);
+  EXPECT_EQ(after->output_speed, 9600u);
+  EXPECT_EQ(after->input_speed, 9600u);
 }
 
 // A reply that an earlier program left unread in the tty: a UART that was just set up holds
@@ -270,6 +286,21 @@ TEST_F(MeasurementPty, FloodFillsTheEchoLineAndNoMore) {
   EXPECT_NE(reader.Stdout().find("  Register #40101: 1234\r\n"), std::string::npos);
 }
 
+// A tty that does not take 9600 bit/s (an adapter that makes 9615 bit/s of it and reads that
+// back): the run is refused before the request goes out, with one line that names the device
+// and the speed.
+TEST_F(MeasurementPty, ASpeedTheTtyDoesNotTakeIsAnError) {
+  StartMeter({});
+  ChildProcess reader({DT510_SPEED_ROUNDED_TEST});
+  const Exit end = reader.Wait(kRunTimeoutS);
+  EXPECT_TRUE(end.exited);
+  EXPECT_EQ(end.status, ExitDeviceFailed);
+  EXPECT_EQ(reader.Stdout().find("- request:"), std::string::npos) << reader.Stdout();
+  EXPECT_EQ(reader.Stderr(),
+            "dt510: COM1 (" DT510_PTY_PATH "): cannot set 9600 bit/s: Invalid argument\n");
+  EXPECT_EQ(meter_->Stderr().find(" rx "), std::string::npos) << meter_->Stderr();
+}
+
 TEST_F(MeasurementPty, DeviceMissingIsAnErrorNotZeros) {
   ChildProcess reader({DT510_PTY_TEST});
   const Exit end = reader.Wait(kRunTimeoutS);
@@ -282,21 +313,71 @@ TEST_F(MeasurementPty, DeviceMissingIsAnErrorNotZeros) {
   EXPECT_EQ(std::count(error.begin(), error.end(), '\n'), 1) << error;
 }
 
-TEST_F(MeasurementPty, DeviceInUseIsAnErrorAndNothingIsSent) {
+// Another program holds the device: with flock, as serial tools do, or with TIOCEXCL, which
+// keeps out every user but root. Either way the run is refused with one line, sends nothing
+// and leaves the holder's hold as it was, also as root.
+enum class Hold { kLock, kExclusive };
+
+class DeviceInUse : public MeasurementPty, public ::testing::WithParamInterface<Hold> {};
+
+TEST_P(DeviceInUse, IsAnErrorAndNothingIsSent) {
   StartMeter({});
-  const int holder = open(DT510_PTY_PATH, O_RDWR | O_NOCTTY | O_CLOEXEC);
-  ASSERT_GE(holder, 0);
-  ASSERT_EQ(flock(holder, LOCK_EX | LOCK_NB), 0);
+  std::unique_ptr<ExclusiveHolder> exclusive;
+  int lock = -1;
+  if (GetParam() == Hold::kExclusive) {
+    exclusive = std::make_unique<ExclusiveHolder>(DT510_PTY_PATH);
+    ASSERT_TRUE(exclusive->Holding());
+  } else {
+    lock = open(DT510_PTY_PATH, O_RDWR | O_NOCTTY | O_CLOEXEC);
+    ASSERT_GE(lock, 0);
+    ASSERT_EQ(flock(lock, LOCK_EX | LOCK_NB), 0);
+  }
   ChildProcess reader({DT510_PTY_TEST});
   const Exit end = reader.Wait(kRunTimeoutS);
-  close(holder);
   EXPECT_EQ(end.status, ExitDeviceFailed);
-  EXPECT_NE(reader.Stderr().find("in use"), std::string::npos) << reader.Stderr();
+  const std::string& error = reader.Stderr();
+  EXPECT_NE(error.find("in use by another program"), std::string::npos) << error;
+  EXPECT_EQ(std::count(error.begin(), error.end(), '\n'), 1) << error;
   EXPECT_EQ(reader.Stdout().find("- request:"), std::string::npos);
+  if (exclusive) {
+    EXPECT_TRUE(exclusive->StillExclusive()) << "the run ended the holder's TIOCEXCL";
+    exclusive.reset();
+  } else {
+    close(lock);
+  }
   // A reader that then gets the port is answered as usual.
   EXPECT_NE(ExpectPortGivenBack().find("- response: :01030C"), std::string::npos);
   ASSERT_TRUE(MeterGotRequest());
   EXPECT_EQ(CountOf(meter_->Stderr(), " rx "), 1) << "only the second reader sent";
+}
+
+INSTANTIATE_TEST_SUITE_P(Holders, DeviceInUse, ::testing::Values(Hold::kLock, Hold::kExclusive),
+                         [](const auto& param_info) {
+                           return std::string(param_info.param == Hold::kLock ? "flock"
+                                                                              : "tiocexcl");
+                         });
+
+// While the run has the port open, the tty is its own: an ordinary user's open is refused
+// with EBUSY (TIOCEXCL), as a second program's would be on a real serial port. The console
+// takes the banner and then nothing, so the run holds the port for as long as this looks.
+TEST_F(MeasurementPty, AnotherUsersOpenIsRefusedWhileThePortIsOpen) {
+  StartMeter({});
+  ChildSetup banner_only;
+  banner_only.stdout_room = kReportHead.find("- request:");
+  ChildProcess reader({DT510_PTY_TEST}, banner_only);
+  ASSERT_TRUE(HoldsOpenWithin(reader.Pid(), DT510_PTY_PATH, kStartTimeoutS));
+  // The descriptor shows before TIOCEXCL is set: a few tries.
+  int error = 0;
+  for (int attempt = 0; attempt < 50 && error != EBUSY; ++attempt) {
+    error = OrdinaryUserOpenError(DT510_PTY_PATH);
+    if (error != EBUSY) usleep(20000);
+  }
+  EXPECT_EQ(error, EBUSY) << std::strerror(error);
+  reader.ReleaseStdout();
+  const Exit end = reader.Wait(kRunTimeoutS);
+  EXPECT_EQ(end.status, ExitOk);
+  EXPECT_NE(reader.Stdout().find("- response: :01030C"), std::string::npos) << reader.Stdout();
+  ExpectPortGivenBack();
 }
 
 // A console that cannot take the banner: the run ends with the console status and one line
@@ -462,6 +543,9 @@ INSTANTIATE_TEST_SUITE_P(
         EnvironmentCase{"empty", "", nullptr, ExitDeviceFailed, "DT510_COM1 is set but empty"},
         // A real device could lie outside the build tree: a build for tests refuses it.
         EnvironmentCase{"outside_the_build_tree", "@", "/tmp/dt510-pty-test-%d-com1",
+                        ExitDeviceFailed, "only paths under"},
+        // It starts with the build tree and climbs out of it.
+        EnvironmentCase{"out_of_the_build_tree_through_dot_dot", DT510_BUILD_TREE "/../x", nullptr,
                         ExitDeviceFailed, "only paths under"}),
     [](const auto& param_info) { return std::string(param_info.param.name); });
 
