@@ -52,6 +52,10 @@ cleanup() {
   wait 2>/dev/null || true
 }
 trap cleanup EXIT
+trap 'exit 143' TERM
+trap 'exit 130' INT
+# Run in this shell, not in $(...): the pid must reach the trap's list. The meter's port is
+# left in `port`.
 start_meter() {
   local name=$1 values=$2
   "$meter" --tcp 127.0.0.1:0 --values "$values" --verbose --timeout 600 \
@@ -59,7 +63,7 @@ start_meter() {
   pids+=($!)
   for _ in $(seq 100); do
     if grep -q '^dt510-meter: ready on ' "$work/$name.out"; then
-      sed -n 's/^dt510-meter: ready on 127\.0\.0\.1:\([0-9]*\)$/\1/p' "$work/$name.out"
+      port=$(sed -n 's/^dt510-meter: ready on 127\.0\.0\.1:\([0-9]*\)$/\1/p' "$work/$name.out")
       return
     fi
     sleep 0.1
@@ -67,16 +71,23 @@ start_meter() {
   echo "dt510-meter did not start: $(cat "$work/$name.log")" >&2
   exit 1
 }
-port1=$(start_meter meter1 "$values1")
-port2=$(start_meter meter2 "$values2")
+start_meter meter1 "$values1"
+port1=$port
+start_meter meter2 "$values2"
+port2=$port
 
+# In the background and waited for, so that a signal to this script reaches the trap, which
+# ends QEMU (timeout hands the signal on) with the meters.
 timeout 300 "$qemu" -accel tcg -m 256M -nodefaults -no-user-config -display none -no-reboot \
   -kernel "$kernel" -initrd "$work/initramfs.cpio" \
   -append "console=ttyS1 quiet panic=-1" \
   -chardev socket,id=meter,host=127.0.0.1,port="$port1" -serial chardev:meter \
   -serial stdio \
   -chardev socket,id=meter2,host=127.0.0.1,port="$port2" -serial chardev:meter2 \
-  </dev/null | tr -d '\r' >"$work/console.log"
+  </dev/null >"$work/console.raw" &
+pids+=($!)
+wait $!
+tr -d '\r' <"$work/console.raw" >"$work/console.log"
 
 grep -q '^@@ end$' "$work/console.log" || {
   echo "the guest did not finish its cases; its console:" >&2
