@@ -2,9 +2,21 @@
 # Builds dt510 and runs every test: the plain build, then the sanitizer builds.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# Every stage runs fenced off from this machine's serial devices: there, each one is an empty
+# file (tests/suite/fence.sh).
+if [[ -z ${DT510_FENCE:-} ]]; then exec tests/suite/fence.sh scripts/test-all.sh "$@"; fi
 jobs=$(nproc)
 
-stage() { printf '\n== %s\n' "$*"; }
+stage() {
+  # No process of the stage before may outlive it.
+  [[ -z ${current_stage:-} ]] || tests/suite/processes_left.sh build "$current_stage"
+  current_stage=$*
+  printf '\n== %s\n' "$*"
+}
+
+stage "the fence"
+code=0 && tests/suite/fence_check.sh || code=$?
+[[ $code == 0 || $code == 77 ]]
 
 stage "build and test"
 cmake -S . -B build/ci -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
@@ -26,3 +38,4 @@ scripts/ci-valgrind.sh
 
 stage "run fuzzer (60 s on every core) and the 200 000-run soak against the oracle"
 scripts/ci-fuzz.sh
+tests/suite/processes_left.sh build "$current_stage"
