@@ -19,8 +19,7 @@ HANDLE wake_event = nullptr;
 HANDLE main_thread = nullptr;
 
 BOOL WINAPI OnConsoleControl(DWORD event) {
-  const int status =
-      event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT ? kExitInterrupted : kExitHangUp;
+  const int status = StatusOfConsoleEvent(event);
   int none = 0;
   pending_status.compare_exchange_strong(none, status);
   SetEvent(wake_event);
@@ -32,6 +31,10 @@ BOOL WINAPI OnConsoleControl(DWORD event) {
 }
 
 }  // namespace
+
+uint8_t StatusOfConsoleEvent(DWORD event) {
+  return event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT ? kExitInterrupted : kExitHangUp;
+}
 
 void InstallConsoleControl() {
   wake_event = CreateEventW(nullptr, TRUE, FALSE, nullptr);

@@ -5,7 +5,14 @@
 
 #include <windows.h>
 
+#include <cstdint>
+
 namespace windows_pc {
+
+// The exit status a console control event ends the run with: that of the signal it stands
+// for, SIGINT (130) for Ctrl-C and Ctrl-Break, SIGHUP (129) for a closed console window,
+// log-off and shut-down.
+uint8_t StatusOfConsoleEvent(DWORD event);
 
 void InstallConsoleControl();
 // Signalled when a console control event has arrived.

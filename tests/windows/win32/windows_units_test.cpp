@@ -1,5 +1,6 @@
 // The Windows platform's translations, case by case: the UART's format to a DCB, what a read-back
-// that differs says, the forms of DT510_COM1, and why an open failed.
+// that differs says, the forms of DT510_COM1, why an open failed, and the status each console
+// control event ends the run with.
 #include <windows.h>
 
 #include <cstdio>
@@ -8,6 +9,7 @@
 #include "hw/line_format.h"
 #include "pc/serial_reg.h"
 #include "platform/windows/com_devices.h"
+#include "platform/windows/console_control.h"
 #include "platform/windows/dcb_format.h"
 #include "platform/windows/explorer_console.h"
 #include "platform/windows/win_error.h"
@@ -160,6 +162,22 @@ void ExplorerWait() {
         "a redirected stdout is seen as such");
 }
 
+// Each event the handler can be given, as the signal a Linux run would get for it.
+void ConsoleEvents() {
+  const struct {
+    DWORD event;
+    const char* name;
+    int status;
+  } kEvents[] = {
+      {CTRL_C_EVENT, "Ctrl-C", 130},           {CTRL_BREAK_EVENT, "Ctrl-Break", 130},
+      {CTRL_CLOSE_EVENT, "close", 129},        {CTRL_LOGOFF_EVENT, "log-off", 129},
+      {CTRL_SHUTDOWN_EVENT, "shut-down", 129},
+  };
+  for (const auto& e : kEvents)
+    CheckEqual<int>(windows_pc::StatusOfConsoleEvent(e.event), e.status,
+                    std::string("console event ") + e.name);
+}
+
 }  // namespace
 
 int main() {
@@ -169,6 +187,7 @@ int main() {
   Com1Settings();
   OpenFailures();
   ExplorerWait();
+  ConsoleEvents();
   std::printf("%d failures\n", failures);
   return failures;
 }
