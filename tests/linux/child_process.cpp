@@ -50,6 +50,8 @@ ChildProcess::ChildProcess(const std::vector<std::string>& argv, const ChildSetu
   posix_spawn_file_actions_init(&actions);
   if (setup.close_stdout) {
     posix_spawn_file_actions_addclose(&actions, STDOUT_FILENO);
+  } else if (setup.stdout_fd >= 0) {
+    posix_spawn_file_actions_adddup2(&actions, setup.stdout_fd, STDOUT_FILENO);
   } else if (setup.stdout_path.empty()) {
     posix_spawn_file_actions_adddup2(&actions, out_pipe[1], STDOUT_FILENO);
   } else {
@@ -57,7 +59,11 @@ ChildProcess::ChildProcess(const std::vector<std::string>& argv, const ChildSetu
                                      0);
   }
   if (setup.close_stdin) posix_spawn_file_actions_addclose(&actions, STDIN_FILENO);
-  posix_spawn_file_actions_adddup2(&actions, err_pipe[1], STDERR_FILENO);
+  if (setup.close_stderr) {
+    posix_spawn_file_actions_addclose(&actions, STDERR_FILENO);
+  } else {
+    posix_spawn_file_actions_adddup2(&actions, err_pipe[1], STDERR_FILENO);
+  }
   // Whatever this process ignores or blocks (a harness may) is not handed on; an ignored
   // disposition survives exec, so the signals to hand on ignored are ignored here meanwhile.
   posix_spawnattr_t attributes;

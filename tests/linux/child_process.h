@@ -21,8 +21,10 @@ struct Exit {
 // only a case that sets it rewires COM1.
 struct ChildSetup {
   std::string stdout_path;               // replaces the stdout pipe with this file when set
+  int stdout_fd = -1;                    // ... or with a copy of this descriptor of ours
   bool close_stdin = false;              // the child starts with descriptor 0 closed
   bool close_stdout = false;             // ... descriptor 1
+  bool close_stderr = false;             // ... descriptor 2 (Stderr() stays empty)
   std::vector<std::string> environment;  // NAME=VALUE entries added to what it inherits
   // When not 0: the stdout pipe takes only this many bytes, and a longer write then waits
   // (or, with `non_blocking`, fails with EAGAIN) until ReleaseStdout() lets it be read.

@@ -14,8 +14,6 @@
 
 #include "tty_probe.h"
 
-#include "tty_probe.h"
-
 namespace linux_test {
 
 namespace {
@@ -40,21 +38,33 @@ std::string PortObstacle(const std::string& path) {
   return locked ? "" : "flock is held";
 }
 
-bool HoldsOpenWithin(pid_t pid, const std::string& path, double timeout_s) {
+int DescriptorOf(pid_t pid, const std::string& path) {
   const std::string device = RealPath(path);
   const std::string fd_dir = "/proc/" + std::to_string(pid) + "/fd";
+  DIR* dir = opendir(fd_dir.c_str());
+  if (dir == nullptr) return -1;
+  int found = -1;
+  while (const dirent* entry = readdir(dir)) {
+    char target[PATH_MAX];
+    const std::string link = fd_dir + "/" + entry->d_name;
+    const ssize_t length = readlink(link.c_str(), target, sizeof target - 1);
+    if (length > 0 && device == std::string(target, static_cast<size_t>(length)))
+      found = std::atoi(entry->d_name);
+  }
+  closedir(dir);
+  return found;
+}
+
+std::string DescriptorTarget(pid_t pid, int fd) {
+  const std::string link = "/proc/" + std::to_string(pid) + "/fd/" + std::to_string(fd);
+  char target[PATH_MAX];
+  const ssize_t length = readlink(link.c_str(), target, sizeof target - 1);
+  return length > 0 ? std::string(target, static_cast<size_t>(length)) : "";
+}
+
+bool HoldsOpenWithin(pid_t pid, const std::string& path, double timeout_s) {
   for (double waited = 0; waited < timeout_s; waited += kPollUs / 1e6) {
-    if (DIR* dir = opendir(fd_dir.c_str())) {
-      bool found = false;
-      while (const dirent* entry = readdir(dir)) {
-        char target[PATH_MAX];
-        const std::string link = fd_dir + "/" + entry->d_name;
-        const ssize_t length = readlink(link.c_str(), target, sizeof target - 1);
-        if (length > 0 && device == std::string(target, static_cast<size_t>(length))) found = true;
-      }
-      closedir(dir);
-      if (found) return true;
-    }
+    if (DescriptorOf(pid, path) >= 0) return true;
     usleep(kPollUs);
   }
   return false;

@@ -104,30 +104,53 @@ class WineRun : public ::testing::Test {
 struct ReportCase {
   const char* name;
   std::vector<std::string> meter_options;
-  std::string expected;  // empty: the Linux report alone is the reference
+  std::string expected;         // empty: the Linux report alone is the reference
+  bool fills_the_line = false;  // the reply is longer than the response line holds
 };
+
+// The response line of `report` holds as much of a flood as a text allows: 254 characters, the
+// escape that would start at the 255th left out.
+bool ResponseLineIsFull(const std::string& report) {
+  const size_t start = report.find("- response: ");
+  const size_t end = report.find("\r\n", start);
+  return start != std::string::npos && end != std::string::npos && end - start == 254;
+}
 
 class SameReport : public WineRun, public ::testing::WithParamInterface<ReportCase> {};
 
 TEST_P(SameReport, AsTheLinuxProgram) {
-  StartMeter(GetParam().meter_options);
-  ChildProcess linux_reader({DT510_LINUX_REFERENCE});
-  const Exit linux_end = linux_reader.Wait(kRunTimeoutS);
-  ASSERT_TRUE(linux_end.exited);
-  EXPECT_EQ(CountOf(StopMeter(), " rx "), 1);
-  StartMeter(GetParam().meter_options);
-  auto windows_reader = Windows();
-  ASSERT_TRUE(windows_reader);
-  const Exit windows_end = windows_reader->Wait(kRunTimeoutS);
-  EXPECT_TRUE(windows_end.exited);
-  EXPECT_EQ(windows_end.status, linux_end.status);
-  EXPECT_EQ(windows_reader->Stdout(), linux_reader.Stdout());
-  EXPECT_EQ(windows_reader->Stderr(), "");
-  EXPECT_EQ(windows_end.status, ExitOk);
-  if (!GetParam().expected.empty()) {
-    EXPECT_EQ(windows_reader->Stdout(), GetParam().expected);
+  // A flood fills the response line only when the machine moves 255 characters to the
+  // program within its wait. On a loaded machine Wine's one-byte reads may not, and the two
+  // reports then differ by load alone: such a pair of runs proves nothing and is made again.
+  constexpr int kAttempts = 3;
+  for (int attempt = 1; attempt <= kAttempts; ++attempt) {
+    StartMeter(GetParam().meter_options);
+    ChildProcess linux_reader({DT510_LINUX_REFERENCE});
+    const Exit linux_end = linux_reader.Wait(kRunTimeoutS);
+    ASSERT_TRUE(linux_end.exited);
+    EXPECT_EQ(CountOf(StopMeter(), " rx "), 1);
+    StartMeter(GetParam().meter_options);
+    auto windows_reader = Windows();
+    ASSERT_TRUE(windows_reader);
+    const Exit windows_end = windows_reader->Wait(kRunTimeoutS);
+    EXPECT_EQ(CountOf(StopMeter(), " rx "), 1);
+    if (GetParam().fills_the_line && attempt < kAttempts &&
+        !(ResponseLineIsFull(linux_reader.Stdout()) &&
+          ResponseLineIsFull(windows_reader->Stdout())))
+      continue;
+    EXPECT_TRUE(windows_end.exited);
+    EXPECT_EQ(windows_end.status, linux_end.status);
+    EXPECT_EQ(windows_reader->Stdout(), linux_reader.Stdout());
+    EXPECT_EQ(windows_reader->Stderr(), "");
+    EXPECT_EQ(windows_end.status, ExitOk);
+    if (!GetParam().expected.empty()) {
+      EXPECT_EQ(windows_reader->Stdout(), GetParam().expected);
+    }
+    if (GetParam().fills_the_line) {
+      EXPECT_TRUE(ResponseLineIsFull(windows_reader->Stdout()));
+    }
+    return;
   }
-  EXPECT_EQ(CountOf(StopMeter(), " rx "), 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -140,7 +163,7 @@ INSTANTIATE_TEST_SUITE_P(
                    kReportHead + "- response: :0183027A\r\n" + kZeroValues},
         ReportCase{"truncated_reply", {"--scenario", "truncated", "--values", kWorkedExample}, ""},
         // Replies back to back for the whole wait: the response line is cut at 255 characters.
-        ReportCase{"flood", {"--scenario", "flood", "--values", kWorkedExample}, ""}),
+        ReportCase{"flood", {"--scenario", "flood", "--values", kWorkedExample}, "", true}),
     [](const auto& param_info) { return std::string(param_info.param.name); });
 
 // DT510_COM1 names the port in either form; the link of that number leads to the meter.
