@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -393,6 +394,92 @@ TEST_F(WineRun, OutputHeldWhileThePortIsOpenIsADeviceFailure) {
   EXPECT_NE(error.find("cannot send: the device took no byte in 2 s"), std::string::npos) << error;
   EXPECT_EQ(CountOf(StopMeter(), " rx "), 0) << "a request went out";
 }
+
+// A reply that an earlier program left unread in the pty: the run's port starts empty, as a
+// UART just set up does, so it is no part of this run's response.
+TEST_F(WineRun, InputLeftInThePortBeforeTheRunIsNotInTheResponse) {
+  StartMeter({"--values", kWorkedExample});
+  const int earlier = open(DT510_WINE_COM1, O_RDWR | O_NOCTTY | O_CLOEXEC);
+  ASSERT_GE(earlier, 0);
+  termios tio{};
+  ASSERT_EQ(tcgetattr(earlier, &tio), 0);
+  cfmakeraw(&tio);
+  ASSERT_EQ(tcsetattr(earlier, TCSANOW, &tio), 0);
+  const std::string request = ":01030064000692\r\n";
+  ASSERT_EQ(write(earlier, request.data(), request.size()), static_cast<ssize_t>(request.size()));
+  const int whole = static_cast<int>(fixtures::kWorkedExampleReply.size() + 2);
+  int waiting = 0;
+  for (int tries = 0; waiting < whole && tries < 200; ++tries) {
+    usleep(50000);
+    ASSERT_EQ(ioctl(earlier, FIONREAD, &waiting), 0);
+  }
+  close(earlier);
+  ASSERT_EQ(waiting, whole) << "the earlier reply is not waiting in the pty";
+  auto reader = Windows();
+  ASSERT_TRUE(reader);
+  const Exit end = reader->Wait(kRunTimeoutS);
+  EXPECT_EQ(end.status, ExitOk);
+  EXPECT_EQ(reader->Stdout(), fixtures::kWorkedExampleReport);
+}
+
+// The console pipe closes while the port is open: the run ends with the console failure
+// status and one line, and the next run gets the port.
+TEST_F(WineRun, ClosedPipeWhileThePortIsOpen) {
+  StartMeter({"--scenario", "silent"});
+  auto reader = Windows();
+  ASSERT_TRUE(reader);
+  ASSERT_TRUE(MeterGotRequest());
+  reader->CloseStdout();
+  const Exit end = reader->Wait(kRunTimeoutS);
+  EXPECT_TRUE(end.exited) << "killed by signal " << end.signal;
+  EXPECT_EQ(end.status, ExitConsoleFailed);
+  EXPECT_TRUE(reader->Stderr().starts_with("dt510: cannot write the report: ")) << reader->Stderr();
+  auto next = Windows();
+  ASSERT_TRUE(next);
+  EXPECT_EQ(next->Wait(kRunTimeoutS).status, ExitOk);
+  EXPECT_EQ(next->Stdout(), fixtures::kSilentMeterReport);
+}
+
+// Each standard descriptor closed when wine64 starts: the report and the error line end up
+// where they belong, and the meter gets the request only when the run can report. (Which Unix
+// descriptor Wine gives the port is Wine's own: the Windows program sees handles.)
+struct ClosedStream {
+  const char* name;
+  int fd;
+  int status;
+  bool report;  // the whole report on stdout
+};
+
+class WineClosedAtStart : public WineRun, public ::testing::WithParamInterface<ClosedStream> {};
+
+TEST_P(WineClosedAtStart, EveryStreamEndsUpWhereItBelongs) {
+  const ClosedStream& c = GetParam();
+  StartMeter({"--scenario", "silent"});
+  ChildSetup setup;
+  setup.close_stdin = c.fd == STDIN_FILENO;
+  setup.close_stdout = c.fd == STDOUT_FILENO;
+  setup.close_stderr = c.fd == STDERR_FILENO;
+  auto reader = Windows({}, setup);
+  ASSERT_TRUE(reader);
+  const Exit end = reader->Wait(kRunTimeoutS);
+  EXPECT_TRUE(end.exited);
+  EXPECT_EQ(end.status, c.status) << reader->Stderr();
+  if (c.report) {
+    EXPECT_EQ(reader->Stdout(), fixtures::kSilentMeterReport);
+    EXPECT_EQ(reader->Stderr(), "");
+  } else {
+    EXPECT_TRUE(reader->Stderr().starts_with("dt510: cannot write the report: "))
+        << reader->Stderr();
+  }
+  EXPECT_EQ(CountOf(StopMeter(), " rx "), c.report ? 1 : 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Descriptors, WineClosedAtStart,
+                         ::testing::Values(ClosedStream{"stdin", STDIN_FILENO, ExitOk, true},
+                                           ClosedStream{"stdout", STDOUT_FILENO, ExitConsoleFailed,
+                                                        false},
+                                           ClosedStream{"stderr", STDERR_FILENO, ExitOk, true}),
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
 
 struct CommandLine {
   const char* name;
