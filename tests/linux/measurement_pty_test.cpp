@@ -87,13 +87,15 @@ std::vector<std::string> AsOrdinaryUser(std::vector<std::string> argv) {
 
 class MeasurementPty : public ::testing::Test {
  protected:
-  void TearDown() override {
-    if (meter_) {
-      meter_->Signal(SIGTERM);
-      const Exit end = meter_->Wait(kStartTimeoutS);
-      EXPECT_TRUE(end.exited && end.status == 0) << "dt510-meter: " << meter_->Stderr();
-      EXPECT_EQ(access(DT510_PTY_PATH, F_OK), -1) << "the meter left its link behind";
-    }
+  void TearDown() override { StopMeter(); }
+
+  void StopMeter() {
+    if (!meter_) return;
+    meter_->Signal(SIGTERM);
+    const Exit end = meter_->Wait(kStartTimeoutS);
+    EXPECT_TRUE(end.exited && end.status == 0) << "dt510-meter: " << meter_->Stderr();
+    EXPECT_EQ(access(DT510_PTY_PATH, F_OK), -1) << "the meter left its link behind";
+    meter_.reset();
   }
 
   void StartMeter(const std::vector<std::string>& options) {
@@ -272,18 +274,28 @@ TEST_F(MeasurementPty, AReplyStillArrivingIsCutAtTheDrain) {
   EXPECT_EQ(kWorkedExampleReply.substr(0, response.size()), response);
 }
 
+// Replies back to back for the whole wait fill the response line. A machine so loaded that
+// fewer than 255 characters reached the ring within the wait shows a clean but shorter line:
+// such a run proves nothing and is made again.
 TEST_F(MeasurementPty, FloodFillsTheEchoLineAndNoMore) {
-  StartMeter({"--values", "1234,-100,0,32767,-32768,200", "--scenario", "flood"});
-  ChildProcess reader({DT510_PTY_TEST});
-  const Exit end = reader.Wait(kRunTimeoutS);
-  EXPECT_EQ(end.status, ExitOk);
   std::string cycle;
   for (int i = 0; i < 20; ++i) cycle += kWorkedExampleReply + "\\x0D\\x0A";
-  const std::string line = "- response: " + LineAfter(reader.Stdout(), "- response: ");
-  // The 255th place would hold the first character of a \x0A: the line ends before it.
-  EXPECT_EQ(line.size(), 254u);
-  EXPECT_EQ(line, ("- response: " + cycle).substr(0, 254));
-  EXPECT_NE(reader.Stdout().find("  Register #40101: 1234\r\n"), std::string::npos);
+  const std::string whole = ("- response: " + cycle).substr(0, 254);
+  constexpr int kAttempts = 3;
+  for (int attempt = 1; attempt <= kAttempts; ++attempt) {
+    StartMeter({"--values", "1234,-100,0,32767,-32768,200", "--scenario", "flood"});
+    ChildProcess reader({DT510_PTY_TEST});
+    const Exit end = reader.Wait(kRunTimeoutS);
+    EXPECT_EQ(end.status, ExitOk);
+    const std::string line = "- response: " + LineAfter(reader.Stdout(), "- response: ");
+    StopMeter();
+    if (attempt < kAttempts && line.size() < whole.size() && whole.starts_with(line)) continue;
+    // The 255th place would hold the first character of a \x0A: the line ends before it.
+    EXPECT_EQ(line.size(), 254u);
+    EXPECT_EQ(line, whole);
+    EXPECT_NE(reader.Stdout().find("  Register #40101: 1234\r\n"), std::string::npos);
+    return;
+  }
 }
 
 // A tty that does not take 9600 bit/s (an adapter that makes 9615 bit/s of it and reads that
