@@ -75,18 +75,18 @@ class FakeLine final : public hosted_pc::Line {
   ptrdiff_t Read(uint8_t* bytes, size_t size, int timeout_ms) override {
     std::unique_lock<std::mutex> guard(lock_);
     if (timeout_ms == 0) ++reads_without_waiting_;
-    if (flood_) {
-      for (size_t i = 0; i < size; ++i) bytes[i] = static_cast<uint8_t>('0' + flooded_++ % 10);
-      return static_cast<ptrdiff_t>(size);
-    }
-    const auto ready = [this] { return !arrivals_.empty() || woken_; };
-    // Without a limit the wait looks again every 10 ms as well: under AddressSanitizer a
-    // notification of this condition was seen lost.
+    // A flood that starts while a read waits ends the wait too.
+    const auto ready = [this] { return flood_ || !arrivals_.empty() || woken_; };
+    // Without a limit the wait looks again every 10 ms as well.
     if (timeout_ms == hosted_pc::kNoTimeout)
       while (!arrived_.wait_for(guard, std::chrono::milliseconds(10), ready)) {
       }
     else
       arrived_.wait_for(guard, std::chrono::milliseconds(timeout_ms), ready);
+    if (flood_) {
+      for (size_t i = 0; i < size; ++i) bytes[i] = static_cast<uint8_t>('0' + flooded_++ % 10);
+      return static_cast<ptrdiff_t>(size);
+    }
     if (arrivals_.empty()) {
       woken_ = false;
       return 0;
@@ -116,6 +116,7 @@ class FakeLine final : public hosted_pc::Line {
   void Flood() {
     std::lock_guard<std::mutex> guard(lock_);
     flood_ = true;
+    arrived_.notify_all();
   }
   // The reads that take only what is there: a wait's passes and its take at the deadline.
   int ReadsWithoutWaiting() {
