@@ -127,10 +127,10 @@ function(dt510_core_sources out)
   set(${out} ${sources} PARENT_SCOPE)
 endfunction()
 
-# dt510_package_deb(OUT): the Debian package that the package case builds, in a build folder
-# of its own, for the cases that install it.
+# dt510_package_deb(OUT): the Debian package that the release case makes with
+# scripts/release.sh, for the cases that check and install it.
 function(dt510_package_deb out)
   execute_process(COMMAND dpkg --print-architecture OUTPUT_VARIABLE arch
                   OUTPUT_STRIP_TRAILING_WHITESPACE)
-  set(${out} ${PROJECT_BINARY_DIR}/package/dt510_${PROJECT_VERSION}_${arch}.deb PARENT_SCOPE)
+  set(${out} ${PROJECT_BINARY_DIR}/release/dt510_${PROJECT_VERSION}_${arch}.deb PARENT_SCOPE)
 endfunction()

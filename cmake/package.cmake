@@ -1,4 +1,5 @@
-# Installed documentation and the Debian package that `cpack -G DEB` makes from the install.
+# Installed documentation, the Debian package that `cpack -G DEB` makes from the install, and
+# the zips for Windows and DOS owners that `cpack -G ZIP` makes (scripts/release.sh runs both).
 
 find_program(DT510_GZIP gzip REQUIRED)
 
@@ -13,8 +14,29 @@ function(dt510_gzip target input output)
   add_custom_target(${target} ALL DEPENDS ${output})
 endfunction()
 
-# dt510_package(): the README, the licence, Debian's copyright file and the changelog under the
-# documentation folder, and CPack's DEB generator with the project's version and description.
+# dt510_release_zip(COMPONENT PROGRAM-TARGET README-IN README-NAME): the zip COMPONENT holds the
+# file that PROGRAM-TARGET builds, README-IN configured as README-NAME and the licence, both
+# with CR LF line ends for the editors of Windows and DOS. Nothing of it is in the full install
+# (the package); `cpack -G ZIP` installs each such component into a zip of its own. Appends
+# COMPONENT to the caller's `zips` when the program is built on this machine.
+function(dt510_release_zip component program readme_in readme_name)
+  if(NOT TARGET ${program})
+    return()
+  endif()
+  get_target_property(file ${program} DT510_FILE)
+  set(out ${PROJECT_BINARY_DIR}/packaging/${component})
+  configure_file(${readme_in} ${out}/${readme_name} @ONLY NEWLINE_STYLE CRLF)
+  configure_file(${PROJECT_SOURCE_DIR}/LICENSE ${out}/LICENSE @ONLY NEWLINE_STYLE CRLF)
+  install(PROGRAMS ${file} DESTINATION . COMPONENT ${component} EXCLUDE_FROM_ALL)
+  install(FILES ${out}/${readme_name} ${out}/LICENSE DESTINATION .
+          COMPONENT ${component} EXCLUDE_FROM_ALL)
+  set(zips ${zips} ${component} PARENT_SCOPE)
+endfunction()
+
+# dt510_package(): the owners' README (compressed, as policy asks for a document over 4 KB),
+# the licence, Debian's copyright file and the changelog under the documentation folder;
+# CPack's DEB generator with the project's version and description, and its ZIP generator
+# with one zip per machine (cmake/cpack_generators.cmake).
 function(dt510_package)
   set(DT510_PACKAGE_MAINTAINER "dt510 developers <dt510@example.org>"
       CACHE STRING "Maintainer field of the Debian package")
@@ -23,9 +45,14 @@ function(dt510_package)
   configure_file(${packaging}/copyright.in ${out}/copyright @ONLY)
   configure_file(${packaging}/changelog.in ${out}/changelog @ONLY)
   dt510_gzip(dt510_changelog ${out}/changelog ${out}/changelog.gz)
-  install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE ${out}/copyright
+  dt510_gzip(dt510_readme ${PROJECT_SOURCE_DIR}/README.md ${out}/README.md.gz)
+  install(FILES ${out}/README.md.gz ${PROJECT_SOURCE_DIR}/LICENSE ${out}/copyright
                 ${out}/changelog.gz
           DESTINATION ${CMAKE_INSTALL_DOCDIR})
+
+  set(zips "")
+  dt510_release_zip(win64 dt510_windows ${packaging}/README-windows.txt.in README.txt)
+  dt510_release_zip(dos dt510_com ${packaging}/README-dos.txt.in README.TXT)
 
   set(CPACK_GENERATOR DEB)
   set(CPACK_PACKAGE_NAME dt510)
@@ -48,5 +75,8 @@ dt510-sim runs the same program on a simulated PC with a simulated meter.")
   set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
   set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
   set(CPACK_STRIP_FILES ON)
+  # Read by cmake/cpack_generators.cmake: the zips this build can make.
+  set(CPACK_DT510_ZIPS ${zips})
+  set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_SOURCE_DIR}/cmake/cpack_generators.cmake)
   include(CPack)
 endfunction()

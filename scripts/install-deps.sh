@@ -7,7 +7,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   clang clang-14 libclang-rt-14-dev valgrind
   dosbox socat python3-pymodbus python3-serial python3-serial-asyncio
-  dpkg-dev lintian man-db bsdextrautils
+  dpkg-dev lintian man-db bsdextrautils unzip
   qemu-system-x86 linux-image-amd64 busybox-static cpio
   wine64 g++-mingw-w64-x86-64
   jq python3-jinja2 python3-yaml

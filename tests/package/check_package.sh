@@ -1,23 +1,17 @@
 #!/usr/bin/env bash
-# Builds the Debian package as a packager would and checks what it holds.
-# Usage: check_package.sh SOURCE BUILD GENERATOR CMAKE CPACK CXX VERSION DATE WITH_COM LINTIAN
+# Checks what the Debian package of scripts/release.sh holds, and that it is hardened.
+# Usage: check_package.sh DEB WORK VERSION DATE WITH_COM LINTIAN NOTES
+#   WORK: a folder to unpack into; NOTES: the document whose packaging notes explain lintian's
+#   remaining tags; LINTIAN: empty when lintian is not installed.
 set -euo pipefail
-source_dir=$1 build=$2 generator=$3 cmake=$4 cpack=$5 cxx=$6 version=$7 date=$8 with_com=$9
-lintian=${10}
+deb=$1 work=$2 version=$3 date=$4 with_com=$5 lintian=$6 notes=$7
 
 fail() {
   echo "FAIL: $*" >&2
   exit 1
 }
 
-"$cmake" -S "$source_dir" -B "$build" -G "$generator" -DCMAKE_CXX_COMPILER="$cxx" \
-  -DCMAKE_BUILD_TYPE=Release -DDT510_TESTS=OFF -DDT510_STATIC=OFF >/dev/null
-"$cmake" --build "$build" -j 4 >/dev/null
-rm -f "$build"/dt510_*.deb
-(cd "$build" && "$cpack" -G DEB >/dev/null)
-
-deb=$build/dt510_${version}_$(dpkg --print-architecture).deb
-[ -f "$deb" ] || fail "no $deb; found: $(ls "$build"/*.deb 2>/dev/null)"
+[ -f "$deb" ] || fail "no $deb"
 
 # Every file, exactly.
 expected=(
@@ -25,7 +19,7 @@ expected=(
   ./usr/bin/dt510-meter
   ./usr/bin/dt510-sim
   ./usr/share/doc/dt510/LICENSE
-  ./usr/share/doc/dt510/README.md
+  ./usr/share/doc/dt510/README.md.gz
   ./usr/share/doc/dt510/changelog.gz
   ./usr/share/doc/dt510/copyright
   ./usr/share/man/man1/dt510-meter.1.gz
@@ -44,14 +38,21 @@ field() { dpkg-deb -f "$deb" "$1"; }
 [ "$(field Architecture)" = "$(dpkg --print-architecture)" ] || fail "Architecture"
 [[ "$(field Depends)" == *libc6* ]] || fail "Depends lacks libc6: $(field Depends)"
 
-root=$build/package-root
+root=$work/package-root
 rm -rf "$root"
 dpkg-deb -x "$deb" "$root"
 
-# Linked against the system's shared libraries, as Debian expects.
+# Linked against the system's shared libraries, as Debian expects, and hardened: a
+# position-independent executable, with the relocations read-only after start-up and every
+# symbol bound at start-up (full RELRO).
 for tool in dt510 dt510-meter dt510-sim; do
-  readelf -l "$root/usr/bin/$tool" | grep -q 'Requesting program interpreter' ||
+  program=$root/usr/bin/$tool
+  readelf -l "$program" | grep -q 'Requesting program interpreter' ||
     fail "$tool is linked statically"
+  readelf -h "$program" | grep -q 'Type: *DYN' || fail "$tool is not position-independent"
+  readelf -d "$program" | grep -q 'FLAGS_1.*PIE' || fail "$tool is not marked PIE"
+  readelf -l "$program" | grep -q GNU_RELRO || fail "$tool has no RELRO segment"
+  readelf -d "$program" | grep -Eq 'BIND_NOW|FLAGS_1.* NOW' || fail "$tool is not bound at start-up"
 done
 
 doc=$root/usr/share/doc/dt510
@@ -73,14 +74,16 @@ for page in "$root"/usr/share/man/man1/*.1.gz; do
     fail "$(basename "$page") footer lacks version or date: $footer"
 done
 
-# lintian: no error; a warning only when the README's packaging note explains its tag.
+# lintian: no error, no hardening tag at any level, and a warning only when the packaging
+# notes explain its tag.
 if [ -n "$lintian" ]; then
-  report=$("$lintian" "$deb" 2>&1 || true)
+  report=$("$lintian" --display-info "$deb" 2>&1 || true)
   echo "$report"
   if grep -q '^E: ' <<<"$report"; then fail "lintian reports errors"; fi
+  if grep -q ': hardening-' <<<"$report"; then fail "lintian finds the package not hardened"; fi
   while read -r tag; do
     [ -z "$tag" ] && continue
-    grep -q -- "$tag" "$source_dir/README.md" || fail "lintian warning $tag is not explained"
+    grep -q -- "$tag" "$notes" || fail "lintian warning $tag is not explained in $notes"
   done < <(sed -n 's/^W: [^:]*: \([a-z0-9-]*\).*/\1/p' <<<"$report" | sort -u)
 else
   echo "lintian is not installed: its check is left out"
