@@ -2,14 +2,20 @@
 # Figures of DT510.COM: file size, the memory it needs, and the length of the 500 ms wait
 # measured inside DOSBox (by the host's clock on the serial line, and by the BIOS tick count).
 #
-#   bench/dos_figures.sh [BUILD-DIR]     (default: build-dos; needs dosbox and python3)
+#   bench/dos_figures.sh [BUILD-DIR]     (default: build-bench; needs g++-multilib, and dosbox
+#                                         and python3 for the wait)
+# Configures BUILD-DIR when it has no build yet, and builds DT510.COM in it.
 set -eu
 src=$(cd "$(dirname "$0")/.." && pwd)
-build=$(cd "${1:-$src/build-dos}" && pwd)
+build=${1:-$src/build-bench}
+[ -f "$build/CMakeCache.txt" ] ||
+  cmake -S "$src" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DDT510_TESTS=OFF >/dev/null
+cmake --build "$build" --target dt510_com >/dev/null
+build=$(cd "$build" && pwd)
 dos=$build/src/platform/dos
 elf=$dos/DT510.COM.elf
 com=$dos/DT510.COM
-[ -f "$com" ] || { echo "no $com: build the dt510_com target first" >&2; exit 1; }
+[ -f "$com" ] || { echo "no $com: is g++-multilib installed?" >&2; exit 1; }
 
 hex() { echo $((16#${1:-0})); }
 section() { hex "$(objdump -h "$elf" | awk -v s="$1" '$2 == s { print $3 }')"; }
@@ -24,7 +30,7 @@ size=$(stat -c %s "$com")
 frames=$(cat "$com".ltrans*.su "$dos"/CMakeFiles/dt510_dos_platform.dir/soft_double_*.su |
          sort -t$'\t' -k2 -n -r | head -4 | awk -F'\t' '{ n = split($1, p, ":"); printf "    %5d  %s\n", $2, p[n] }')
 
-echo "DT510.COM                  $size bytes ($(( (size + 1023) / 1024 )) KiB; aim < 6144)"
+echo "DT510.COM                  $size bytes ($(( (size + 1023) / 1024 )) KiB)"
 echo "  code (.text)             $text"
 echo "  constants (.rodata)      $rodata"
 echo "  data (.data)             $data"
