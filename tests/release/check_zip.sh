@@ -6,9 +6,10 @@
 #       with CR LF line ends and nothing else; the program of the machine's own format
 #   check_zip.sh wine ZIP VERSION WORK WINE-RUNNER
 #       the zip's dt510.exe --version under Wine (WINE-RUNNER: wine_fenced_run, or empty)
-#   check_zip.sh dosbox ZIP WORK COMPARE-REPORT DOSBOX ARGS...
-#       the zip's DT510.COM in DOSBox against the meter: tests/dos/compare_report.sh with
-#       DOSBOX, the program and ARGS
+#   check_zip.sh dosbox ZIP WORK DOSBOX COMPARE-REPORT METER LINUX-DT510 PTY ORACLE RUN-DOSBOX \
+#                [dt510-meter options...]
+#       the zip's DT510.COM in DOSBox against the meter, compared with the Linux dt510 and the
+#       oracle: tests/dos/compare_report.sh with tests/dos/run_dosbox.sh as its runner
 #
 # Exits 77 (skipped) when release_files made no such zip or a tool is missing.
 set -euo pipefail
@@ -88,12 +89,13 @@ wine)
   echo "the zip's dt510.exe --version under Wine: dt510 $version"
   ;;
 dosbox)
-  work=$1 compare=$2 dosbox=$3
-  shift 3
+  work=$1 dosbox=$2 compare=$3 meter=$4 linux_dt510=$5 pty=$6 oracle=$7 run_dosbox=$8
+  shift 8
   [ -n "$dosbox" ] || skip "DOSBox is not installed: the zip's DT510.COM is not run"
   rm -rf "$work" && mkdir -p "$work"
   unzip -q "$zip" DT510.COM -d "$work"
-  exec "$compare" "$dosbox" "$work/DT510.COM" "$@"
+  exec "$compare" "$meter" "$linux_dt510" "$pty" "$oracle" "$run_dosbox" "$dosbox" \
+    "$work/DT510.COM" -- "$@"
   ;;
 *) fail "no mode $mode" ;;
 esac
