@@ -1,43 +1,45 @@
 #include "linux_io/tty_speed.h"
 
-#include <asm/termbits.h>
-#include <sys/ioctl.h>
+#include <termios.h>
+
+#include "linux_io/custom_speed.h"
+#include "linux_io/standard_speed.h"
 
 namespace linux_io {
 
-bool SetCustomSpeed(int fd, uint32_t baud) {
-  termios2 tio{};
-  if (ioctl(fd, TCGETS2, &tio) != 0) return false;
-  tio.c_cflag &= ~static_cast<tcflag_t>(CBAUD | (CBAUD << IBSHIFT));
-  tio.c_cflag |= BOTHER | (BOTHER << IBSHIFT);
-  tio.c_ispeed = baud;
-  tio.c_ospeed = baud;
-  return ioctl(fd, TCSETS2, &tio) == 0;
+namespace {
+
+// The output rate that `tio`, as the tty gave it, says the driver runs: a code of the table
+// as its rate, any other (BOTHER, or a rate above the table's) as termios2 tells it.
+uint32_t RateOf(int fd, const termios& tio) {
+  const uint32_t rate = StandardRate(cfgetospeed(&tio));
+  return rate != 0 ? rate : ReadCustomSpeed(fd);
 }
 
+}  // namespace
+
 bool ReadSettings(int fd, uint32_t format_mask, LineSettings& now) {
-  termios2 tio{};
-  if (ioctl(fd, TCGETS2, &tio) != 0) return false;
-  now = {tio.c_cflag & format_mask, tio.c_ospeed};
+  termios tio{};
+  if (tcgetattr(fd, &tio) != 0) return false;
+  now = {tio.c_cflag & format_mask, RateOf(fd, tio)};
   return true;
 }
 
 bool WriteSettings(int fd, uint32_t format_mask, const LineSettings& wanted, uint32_t code) {
-  termios2 tio{};
-  if (ioctl(fd, TCGETS2, &tio) != 0) return false;
+  if (code == 0) return SetCustomSpeed(fd, format_mask, wanted);
+  termios tio{};
+  if (tcgetattr(fd, &tio) != 0) return false;
   tio.c_cflag = (tio.c_cflag & ~format_mask) | wanted.format_flags;
   // The input rate follows the output rate (input bits 0), as cfsetspeed would have it.
-  tio.c_cflag &= ~static_cast<tcflag_t>(CBAUD | (CBAUD << IBSHIFT));
-  tio.c_cflag |= code != 0 ? code : BOTHER;
-  tio.c_ispeed = wanted.baud;
-  tio.c_ospeed = wanted.baud;
-  return ioctl(fd, TCSETS2, &tio) == 0;
+  tio.c_cflag &= ~static_cast<tcflag_t>(CIBAUD);
+  if (cfsetospeed(&tio, code) != 0 || cfsetispeed(&tio, code) != 0) return false;
+  return tcsetattr(fd, TCSANOW, &tio) == 0;
 }
 
 uint32_t ReadSpeed(int fd) {
-  termios2 tio{};
-  if (ioctl(fd, TCGETS2, &tio) != 0) return 0;
-  return tio.c_ospeed;
+  termios tio{};
+  if (tcgetattr(fd, &tio) != 0) return 0;
+  return RateOf(fd, tio);
 }
 
 }  // namespace linux_io

@@ -1,13 +1,10 @@
-// Bit rates that termios has no Bxxx constant for, through termios2 and BOTHER. Kept apart
-// because the kernel's termios2 header cannot be included together with <termios.h>.
+// The character format and the bit rate of a tty, set and read back together: a rate with a
+// Bxxx constant through termios itself, any other through termios2 and BOTHER.
 #pragma once
 
 #include <cstdint>
 
 namespace linux_io {
-
-// Sets input and output speed to `baud` bit/s; false with errno set when the driver refuses.
-bool SetCustomSpeed(int fd, uint32_t baud);
 
 // The character format (the c_cflag bits under a mask) and the bit rate, as one call reads or
 // sets them.

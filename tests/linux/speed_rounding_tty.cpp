@@ -19,16 +19,6 @@ uint32_t Made(uint32_t baud) {
 
 }  // namespace
 
-bool SetCustomSpeed(int fd, uint32_t baud) {
-  termios2 tio{};
-  if (ioctl(fd, TCGETS2, &tio) != 0) return false;
-  tio.c_cflag &= ~static_cast<tcflag_t>(CBAUD | (CBAUD << IBSHIFT));
-  tio.c_cflag |= BOTHER;
-  tio.c_ispeed = baud;
-  tio.c_ospeed = baud;
-  return ioctl(fd, TCSETS2, &tio) == 0;
-}
-
 bool ReadSettings(int fd, uint32_t format_mask, LineSettings& now) {
   termios2 tio{};
   if (ioctl(fd, TCGETS2, &tio) != 0) return false;

@@ -76,19 +76,25 @@ TEST_F(Pty, FormatAndSpeedAreReadBack) {
   linux_io::TtyLine line;
   std::string error;
   ASSERT_TRUE(line.Open(slave_, error)) << error;
-  // 9600 bit/s has a Bxxx constant; 115200/7 = 16457 bit/s needs BOTHER.
+  // 9600 bit/s goes as its Bxxx constant, which every kernel and emulator takes; 115200/7 =
+  // 16457 bit/s has none and needs BOTHER (CBAUDEX without rate bits) through termios2.
   const struct {
     hw::LineFormat format;
     uint32_t baud;
-  } cases[] = {{hw::LineFormat::FromLcr(0x1A, 12), 9600},
-               {hw::LineFormat::FromLcr(0x03, 7), 16457},
-               {hw::LineFormat::FromLcr(0x1A, 1), 115200}};
+    speed_t code;
+  } cases[] = {{hw::LineFormat::FromLcr(0x1A, 12), 9600, B9600},
+               {hw::LineFormat::FromLcr(0x03, 7), 16457, CBAUDEX},
+               {hw::LineFormat::FromLcr(0x1A, 1), 115200, B115200}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.baud);
     // A pty keeps no character size or parity on every kernel: tolerated, never an error.
     EXPECT_TRUE(line.SetFormat(c.format, error)) << error;
     EXPECT_EQ(linux_io::ReadSpeed(line.Fd()), c.baud);
     EXPECT_EQ(linux_io::ReadSpeed(master_), c.baud) << "the pair shares one termios";
+    termios tio{};
+    ASSERT_EQ(tcgetattr(line.Fd(), &tio), 0);
+    EXPECT_EQ(cfgetospeed(&tio), c.code);
+    EXPECT_EQ(cfgetispeed(&tio), c.code) << "the input rate follows the output rate";
   }
 }
 
