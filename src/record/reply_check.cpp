@@ -20,20 +20,22 @@ constexpr size_t kExceptionBytes = 3 + 1;
 constexpr size_t kShortestFrame = 3;  // slave, function, LRC
 constexpr std::string_view kLineEnd = "\r\n";
 
-// The exception codes of the Modbus application protocol.
-constexpr std::string_view kExceptionNames[] = {
-    "",
-    "illegal function",
-    "illegal data address",
-    "illegal data value",
-    "slave device failure",
-    "acknowledge",
-    "slave device busy",
-    "negative acknowledge",
-    "memory parity error",
-    "",
-    "gateway path unavailable",
-    "gateway target device failed to respond",
+// The exception codes of the Modbus application protocol that have a name.
+struct ExceptionName {
+  uint8_t code;
+  std::string_view name;
+};
+constexpr ExceptionName kExceptionNames[] = {
+    {0x01, "illegal function"},
+    {0x02, "illegal data address"},
+    {0x03, "illegal data value"},
+    {0x04, "slave device failure"},
+    {0x05, "acknowledge"},
+    {0x06, "slave device busy"},
+    {0x07, "negative acknowledge"},
+    {0x08, "memory parity error"},
+    {0x0A, "gateway path unavailable"},
+    {0x0B, "gateway target device failed to respond"},
 };
 
 int HexDigit(char c) {
@@ -71,17 +73,21 @@ Judgement Invalid(std::string reason) {
   return {ReplyState::kInvalid, std::move(reason)};
 }
 
-}  // namespace
-
-Judgement JudgeReply(std::string_view reply) {
+// A frame runs from a ':' to the CR LF after it. A receiver starts again at every ':', so the
+// frame is the one that the first CR LF ends.
+Judgement JudgeText(std::string_view reply) {
   if (reply.empty()) return {ReplyState::kNone, "no reply from the meter within 500 ms"};
-  const size_t colon = reply.find(':');
-  if (colon == std::string_view::npos)
+  const size_t first_colon = reply.find(':');
+  if (first_colon == std::string_view::npos)
     return Invalid("no Modbus ASCII frame in the reply: " + Bytes(reply.size()) + ", no ':'");
-  if (colon > 0) return Invalid(Bytes(colon) + " outside the frame, ahead of its ':'");
-  const size_t end = reply.find(kLineEnd, 1);
+  const size_t end = reply.find(kLineEnd, first_colon + 1);
+  if (end == std::string_view::npos && first_colon > 0)
+    return Invalid("no Modbus ASCII frame in the reply: " + Bytes(reply.size()) +
+                   ", no CR LF after a ':'");
   if (end == std::string_view::npos)
     return Invalid("the frame is cut off: " + Bytes(reply.size()) + " and no CR LF");
+  const size_t colon = reply.rfind(':', end);
+  if (colon > 0) return Invalid(Bytes(colon) + " outside the frame, ahead of its ':'");
   const size_t after = reply.size() - end - kLineEnd.size();
   if (after > 0) return Invalid(Bytes(after) + " outside the frame, after its CR LF");
 
@@ -104,8 +110,8 @@ Judgement JudgeReply(std::string_view reply) {
       return Invalid("an exception frame of " + Bytes(bytes->size()) + ", not 4");
     const uint8_t code = (*bytes)[2];
     std::string reason = "the meter answered with exception " + Hex2(code);
-    if (code < std::size(kExceptionNames) && !kExceptionNames[code].empty())
-      reason += " (" + std::string(kExceptionNames[code]) + ")";
+    for (const ExceptionName& known : kExceptionNames)
+      if (known.code == code) reason += " (" + std::string(known.name) + ")";
     return {ReplyState::kException, reason};
   }
   if (function != kFunction) return Invalid("wrong function: " + Hex2(function) + ", not 03");
@@ -117,6 +123,15 @@ Judgement JudgeReply(std::string_view reply) {
     return Invalid("the byte count says 12 but the frame holds " + Bytes(bytes->size() - 4) +
                    " of data");
   return {ReplyState::kOk, ""};
+}
+
+}  // namespace
+
+Judgement JudgeReply(std::string_view reply) {
+  Judgement judgement = JudgeText(reply);
+  if (reply.size() >= kReplyKept && !judgement.reason.empty())
+    judgement.reason += "; only the first " + std::to_string(kReplyKept) + " characters are kept";
+  return judgement;
 }
 
 std::string_view StateName(ReplyState state) {

@@ -14,12 +14,16 @@ enum class ReplyState {
   kException,  // a well-formed exception answer of slave 1 to function 3
 };
 
+// The program keeps the first 255 characters of what arrived.
+constexpr size_t kReplyKept = 255;
+
 struct Judgement {
   ReplyState state = ReplyState::kNone;
   std::string reason;  // why the reply is not ok, in a few words; empty when ok
 };
 
-// `reply` is the text as the program took it: the bytes in order of arrival, at most 255.
+// `reply` is the text as the program took it: the bytes in order of arrival, at most
+// kReplyKept. The reason of a reply that fills them says that the rest is not kept.
 Judgement JudgeReply(std::string_view reply);
 
 // "ok", "none", "invalid", "exception".

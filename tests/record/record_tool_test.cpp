@@ -117,7 +117,8 @@ TEST(CheckTool, CheckJudgesEachScenarioAndLeavesStdoutAlone) {
       {"late", 76, "the frame is cut off: 17 bytes and no CR LF"},
       {"garbage", 76, "no Modbus ASCII frame in the reply: 35 bytes, no ':'"},
       {"chatter", 76, "1 byte outside the frame, ahead of its ':'"},
-      {"flood", 76, "220 bytes outside the frame, after its CR LF"},
+      {"flood", 76,
+       "220 bytes outside the frame, after its CR LF; only the first 255 characters are kept"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.scenario);
