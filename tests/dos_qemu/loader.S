@@ -28,13 +28,16 @@
 //   0Ah "write fault", BP:SI a block device's header). "Fail" fails the write with error 53h;
 //   "ignore" drops the bytes and reports them written; "retry" writes them; "abort", or an
 //   answer the flags do not allow, ends the run.
-// - The notes on port 4EAh, one line each, numbers in hex: "run NN vector SSSS:OOOO imr MM"
-//   before run NN (vector 0Ch and the 8259's interrupt mask), "critical ah FF al AA" when
+// - The notes on port 4EAh, one line each, numbers in hex: "run NN vector SSSS:OOOO imr MM
+//   lcr LL mcr CC" before run NN (vector 0Ch, the 8259's interrupt mask and COM1's line and
+//   modem control registers), "critical ah FF al AA" when
 //   INT 24h was called, "unsupported ah FF", and "end NN vector SSSS:OOOO imr MM status SS"
 //   (or "... abort") after it. It reads port A0h (the slave 8259) before and after each run, which QEMU's trace
 //   shows, so that a trace can be split into runs.
-// - Before each run it takes a request of IRQ 4 that QEMU's 8259 still holds (see
-//   TakeStaleRequest), noted "stale irq 4 request taken".
+// - Before each run it writes the settings' values to COM1's registers (up to four pairs of
+//   an offset from 03F8h and a value), as another program may leave the UART, then takes a
+//   request of IRQ 4 that QEMU's 8259 still holds (see TakeStaleRequest), noted "stale irq 4
+//   request taken".
 // - After the last run it writes the last status to QEMU's isa-debug-exit at port 501h.
 //
 // Not there: every other DOS function, files, memory management, an environment, keyboard
@@ -63,6 +66,10 @@
     .equ TerminateVector, 0x22
     .equ SavedVectorWords, 6
     .equ ComVector, 0x0C
+
+    .equ Com1Base, 0x03F8
+    .equ UART_LCR, 3
+    .equ UART_MCR, 4
 
     .equ BiosDiskRead, 0x42
     .equ PicCommand, 0x20
@@ -160,11 +167,13 @@ Main:
     movw %ax, 2(%di)
 
 RunLoop:
+    call SetUpUart
     call TakeStaleRequest
-    inb $SlavePicCommand, %al
     movw $RunText, %si
     call NoteRunState
+    call NoteUart
     call NoteLineEnd
+    inb $SlavePicCommand, %al
 
     movw $ProgramSegment, %ax
     movw %ax, %es
@@ -278,6 +287,19 @@ AbortRun:
     sti
     movb $0, Status
     jmp EndAborted
+
+SetUpUart:
+    movw $Settings + SettingsUartPairs, %si
+    xorw %cx, %cx
+    movb Settings + SettingsUartWrites, %cl
+    jcxz 2f
+1:  lodsb
+    movw $Com1Base, %dx
+    addb %al, %dl
+    lodsb
+    outb %al, %dx
+    loop 1b
+2:  ret
 
 // QEMU's 8259 keeps an edge-triggered request after its line has dropped, where the 8259A
 // forgets it: the BIOS's probe of COM1 (a transmitter interrupt switched on and off again)
@@ -483,6 +505,19 @@ NoteRunState:
     inb $PicMask, %al
     jmp NoteHexByte
 
+// Notes COM1's line and modem control registers.
+NoteUart:
+    movw $LcrText, %si
+    call Note
+    movw $Com1Base + UART_LCR, %dx
+    inb %dx, %al
+    call NoteHexByte
+    movw $McrText, %si
+    call Note
+    movw $Com1Base + UART_MCR, %dx
+    inb %dx, %al
+    jmp NoteHexByte
+
 NoteLineEnd:
     movb $'\n', %al
 NoteChar:
@@ -529,6 +564,8 @@ StatusText:          .asciz " status "
 AbortText:           .asciz " abort"
 VectorText:          .asciz " vector "
 MaskText:            .asciz " imr "
+LcrText:             .asciz " lcr "
+McrText:             .asciz " mcr "
 CriticalText:        .asciz "critical ah "
 CriticalAnswerText:  .asciz " al "
 UnsupportedText:     .asciz "unsupported ah "
@@ -562,4 +599,6 @@ CallerSp:   .word 0
     .equ SettingsRuns, 4
     .equ SettingsCriticalWrite, 6
     .equ SettingsCriticalFlags, 8
-    .equ SettingsTail, 9
+    .equ SettingsUartWrites, 9
+    .equ SettingsUartPairs, 10
+    .equ SettingsTail, 18

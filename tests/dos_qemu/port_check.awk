@@ -1,6 +1,12 @@
 # The checks of every run under the loader, from its notes (first file) and QEMU's trace of the
 # UART and the 8259 (second file), which the loader's reads of port A0h split into runs.
-#   awk -v runs=N -v port=opened|untouched -v uart=yes|no -f port_check.awk NOTES TRACE
+#   awk -v runs=N -v port=opened|untouched -v uart=yes|no -v bus=yes|no -f port_check.awk \
+#       NOTES TRACE
+# The probe, in every run that reaches it: LCR read, then for 1Ah and 25h LCR written, port 80h
+# written with the complement (when the trace has every port write: bus=yes) and LCR read back,
+# then LCR written with what the first read gave, which is what the loader noted; the modem
+# control register is first read as the loader noted it. Without a UART only the writes to
+# port 80h show.
 # opened: the run sets 9600 bit/s, even parity, 7 data bits and 1 stop bit before it switches
 # on the receive interrupt alone, sends only in that format, unmasks IRQ 4, and at its end
 # switches the UART's interrupt off first and masks IRQ 4 after that (without a UART: only the
@@ -24,7 +30,11 @@ function bad(run, why) {
 
 { file = FILENAME == ARGV[1] ? 1 : 2 }
 
-file == 1 && $1 == "run" { before[hex($2)] = $4; }
+file == 1 && $1 == "run" {
+  before[hex($2)] = $4
+  noted_lcr[hex($2)] = hex($8)
+  noted_mcr[hex($2)] = hex($10)
+}
 file == 1 && $1 == "end" {
   after[hex($2)] = $4
   after_mask[hex($2)] = hex($6)
@@ -44,6 +54,18 @@ file == 2 {
     next
   }
   if (!inside) next
+  if (event == "memory_region_ops_write") {
+    if (hex(f[7]) != 128) next
+    if (!probed[run]) probe[run] = probe[run] sprintf(" p%02X", hex(f[9]))
+  }
+  if (event == "serial_read") {
+    address = hex(f[4])
+    value = hex(f[6])
+    if (address != 3) probed[run] = 1
+    if (!probed[run]) probe[run] = probe[run] sprintf(" r%02X", value)
+    if (address == 4 && !(run in found_mcr)) found_mcr[run] = value
+    next
+  }
   n[run]++
   if (event == "serial_update_parameters") {
     params[run] = f[2] " " f[3] " " f[4] " " f[5]
@@ -51,6 +73,8 @@ file == 2 {
     writes[run]++
     address = hex(f[4])
     value = hex(f[6])
+    if (address != 3) probed[run] = 1
+    if (!probed[run]) probe[run] = probe[run] sprintf(" w%02X", value)
     if (address == 3) dlab[run] = value >= 128
     if (address == 1 && !dlab[run]) {
       if (value == 1 && !ier_on[run]) {
@@ -77,6 +101,17 @@ file == 2 {
 
 BEGIN {
   wanted = "baudrate=9600 parity='E' data=7 stop=1"
+  first = 26   # 1Ah: 7 data bits, even parity
+  second = 37  # 25h: 6 data bits, 2 stop bits, stick parity
+}
+
+# What the probe must do, for a UART whose LCR holds `lcr`.
+function wanted_probe(lcr, p1, p2) {
+  p1 = bus == "yes" ? sprintf(" p%02X", 255 - first) : ""
+  p2 = bus == "yes" ? sprintf(" p%02X", 255 - second) : ""
+  if (uart == "no") return p1 p2
+  return sprintf(" r%02X w%02X%s r%02X w%02X%s r%02X w%02X", lcr, first, p1, first, second, p2,
+                 second, lcr)
 }
 
 END {
@@ -87,12 +122,20 @@ END {
     if (aborted[r]) bad(r, "ended by abort")
     if (before[r] != after[r]) bad(r, "vector 0Ch was " before[r] " and is left " after[r])
     if (int(after_mask[r] / 16) % 2 == 0) bad(r, "IRQ 4 is left unmasked")
+    if (uart == "no" || port == "opened") {
+      if (probe[r] != wanted_probe(noted_lcr[r]))
+        bad(r, "probed COM1 with" probe[r] ", not with" wanted_probe(noted_lcr[r]))
+      else printf "run %d: probe%s\n", r, probe[r]
+    }
     if (port == "untouched") {
       if (writes[r] || mask_writes[r]) bad(r, "wrote to the UART or the 8259's mask")
       else printf "run %d: the port untouched\n", r
       continue
     }
     if (uart == "yes") {
+      if (found_mcr[r] != noted_mcr[r])
+        bad(r, sprintf("the modem control register read %02Xh, not %02Xh as left", found_mcr[r],
+                       noted_mcr[r]))
       if (!ier_on[r]) { bad(r, "never switched the receive interrupt on"); continue }
       if (open_params[r] != wanted) bad(r, "opened with " open_params[r])
       if (misframed[r]) bad(r, misframed[r] " characters sent in another format")

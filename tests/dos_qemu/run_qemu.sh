@@ -4,22 +4,26 @@
 # Writes handle 1's bytes to OUT, handle 2's to OUT.stderr, the exit status of the last run to
 # OUT.status, the loader's notes to OUT.notes and QEMU's trace of the UART and the 8259 to
 # OUT.trace. Then checks every run from the notes and the trace (port_check.awk): vector 0Ch
-# put back, IRQ 4 masked at the end, and, when the run opened the port, 9600 bit/s 7E1 with the
-# receive interrupt alone, then the UART's interrupt off and IRQ 4 masked again.
+# put back, IRQ 4 masked at the end, and, when the run opened the port, the probe of COM1 with
+# its line control register put back, 9600 bit/s 7E1 with the receive interrupt alone, then the
+# UART's interrupt off and IRQ 4 masked again.
 #
 #   run_qemu.sh QEMU LOADER.BIN PROGRAM.COM DT510-METER OUT [--memory enough|short]
 #               [--runs N] [--critical WRITE FLAGS] [--no-com1] [--port opened|untouched]
-#               [dt510-meter options...]
+#               [--uart OFFSET VALUE]... [--trace-bus] [dt510-meter options...]
 #
 # --memory gives the program a block just large enough for what PROGRAM.COM.elf needs (enough)
 # or one paragraph less (short); --runs runs it N times in one boot; --critical makes the
 # WRITE-th write of each run meet a critical error with INT 24h flags FLAGS (hex); --no-com1
 # leaves the PC without COM1 (and without a meter); --port untouched expects a run that
-# programs neither the UART nor the 8259 (default: opened). Exits 77 (skipped) without QEMU.
+# programs neither the UART nor the 8259 (default: opened); --uart has the loader write VALUE
+# (hex) to COM1's register at OFFSET before each run, as another program may leave it (up to
+# four); --trace-bus traces every port write as well, so that the probe's writes to port 80h
+# are checked too. Exits 77 (skipped) without QEMU.
 set -u
 qemu=$1 loader=$2 com=$3 meter=$4 out=$5
 shift 5
-memory= runs=1 critical_write=0 critical_flags=00 com1=yes port=opened
+memory= runs=1 critical_write=0 critical_flags=00 com1=yes port=opened uart_writes= bus=no
 while [ $# -gt 0 ]; do
   case $1 in
     --memory) memory=$2; shift 2 ;;
@@ -27,6 +31,8 @@ while [ $# -gt 0 ]; do
     --critical) critical_write=$2 critical_flags=$3; shift 3 ;;
     --no-com1) com1=no; shift ;;
     --port) port=$2; shift 2 ;;
+    --uart) uart_writes="$uart_writes\\x0$2\\x$3"; shift 3 ;;
+    --trace-bus) bus=yes; shift ;;
     *) break ;;
   esac
 done
@@ -65,6 +71,8 @@ if [ -n "$memory" ]; then
   esac
 fi
 
+[ ${#uart_writes} -le 32 ] || fail "more than four --uart writes"
+
 # The image: the loader, its settings' sector, the program. The command tail holds words that
 # a program reading its arguments would take for a port and a request for help.
 tail=' COM2 /?'
@@ -76,7 +84,10 @@ size=$(stat -c %s "$com") || fail "no $com"
     le16 "$paragraphs"
     le16 "$runs"
     le16 "$critical_write"
-    printf "\\x$critical_flags\\x$(printf %02x ${#tail})%s" "$tail"
+    printf "\\x$critical_flags"
+    { printf "\\x$(printf %02x $((${#uart_writes} / 8)))$uart_writes"; head -c 8 /dev/zero; } |
+      head -c 9
+    printf "\\x$(printf %02x ${#tail})%s" "$tail"
     head -c 512 /dev/zero
   } | head -c 512
   cat "$com"
@@ -89,6 +100,9 @@ if [ $com1 = yes ]; then
   serial=(-chardev "socket,id=com1,host=127.0.0.1,port=$meter_port" -serial chardev:com1)
 fi
 
+bus_trace=()
+[ $bus = no ] || bus_trace=(-trace memory_region_ops_write)
+
 # QEMU ends when the loader writes the status to isa-debug-exit: its exit code is then the
 # status shifted left by one, plus one.
 timeout 60 "$qemu" -accel tcg -nodefaults -no-user-config -display none -no-reboot \
@@ -98,7 +112,8 @@ timeout 60 "$qemu" -accel tcg -nodefaults -no-user-config -display none -no-rebo
   -chardev "file,id=notes,path=$out.notes" -device isa-debugcon,iobase=0x4ea,chardev=notes \
   -device isa-debug-exit,iobase=0x501,iosize=2 \
   -msg timestamp=on -D "$out.trace" -trace serial_update_parameters -trace serial_write \
-  -trace pic_ioport_write -trace pic_ioport_read </dev/null >"$work/qemu.log" 2>&1 &
+  -trace pic_ioport_write -trace pic_ioport_read -trace serial_read "${bus_trace[@]}" \
+  </dev/null >"$work/qemu.log" 2>&1 &
 qemu_pid=$!
 wait "$qemu_pid"
 rc=$?
@@ -114,5 +129,5 @@ echo "$status" >"$out.status"
 
 echo "run_qemu: the loader's notes:"
 cat "$out.notes"
-awk -v runs="$runs" -v port="$port" -v uart="$com1" -f "$here/port_check.awk" \
+awk -v runs="$runs" -v port="$port" -v uart="$com1" -v bus="$bus" -f "$here/port_check.awk" \
   "$out.notes" "$out.trace"
