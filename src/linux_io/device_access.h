@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace linux_io {
 
@@ -13,5 +14,9 @@ std::string PermissionDenied(const std::string& path);
 
 // The name of group `gid` as /etc/group gives it, or its number.
 std::string GroupName(unsigned gid, const std::string& group_file = "/etc/group");
+
+// The name field of the first line of `groups` (the text of a group file) whose name is not
+// empty and whose gid field is `gid`; empty if there is none.
+std::string_view GroupNameIn(std::string_view groups, std::string_view gid);
 
 }  // namespace linux_io
