@@ -5,9 +5,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstring>
+
+#include "record/printable.h"
+
 namespace linux_io {
 
 namespace {
+
+constexpr char kNoSuchDevice[] = "no such device";
+constexpr std::string_view kNoPortBehind = "no serial port answers behind ";
 
 // A group file is a few kilobytes: read in one piece, without iostreams, whose locales would
 // add more than half a megabyte to the static program.
@@ -25,7 +32,50 @@ std::string FileText(const std::string& path) {
   return text;
 }
 
+// A word for the shell: as it is when made only of letters, digits and . _ -, otherwise in
+// single quotes, so that pasting the usermod line runs nothing but usermod.
+std::string ShellWord(const std::string& text) {
+  const bool plain = !text.empty() && text.find_first_not_of(
+                                          "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"
+                                          "0123456789._-") == std::string::npos;
+  if (plain) return text;
+  std::string word = "'";
+  for (const char c : text) {
+    if (c == '\'')
+      word += "'\\''";
+    else
+      word += c;
+  }
+  return word + "'";
+}
+
 }  // namespace
+
+std::string OpenRefusal(int error_number, const std::string& path) {
+  switch (error_number) {
+    case ENOENT:
+      return kNoSuchDevice;
+    // A device node whose driver finds no port: a ttyS node without a UART, the node of an
+    // adapter that was unplugged.
+    case EIO:
+    case ENXIO:
+    case ENODEV:
+      return std::string(kNoPortBehind) + record::Printable(path);
+    case EACCES:
+    case EPERM:
+      return PermissionDenied(path);
+    // Another program holds the tty with TIOCEXCL, which keeps out every user without
+    // CAP_SYS_ADMIN.
+    case EBUSY:
+      return "in use by another program";
+    default:
+      return std::string("cannot open: ") + std::strerror(error_number);
+  }
+}
+
+bool FindsNoPort(std::string_view reason) {
+  return reason == kNoSuchDevice || reason.starts_with(kNoPortBehind);
+}
 
 // name:password:gid:members
 std::string_view GroupNameIn(std::string_view groups, std::string_view gid) {
@@ -50,15 +100,18 @@ std::string GroupName(unsigned gid, const std::string& group_file) {
   return name.empty() ? number : name;
 }
 
+// The group's name comes from a file anyone with root may have written: shown as the echo
+// lines show bytes, so a terminal cannot act on it.
 std::string PermissionDenied(const std::string& path) {
   struct stat device;
   if (stat(path.c_str(), &device) != 0) return "permission denied";
   constexpr mode_t kGroupReadWrite = S_IRGRP | S_IWGRP;
   if ((device.st_mode & kGroupReadWrite) != kGroupReadWrite)
     return "permission denied (the device is not open to its group for reading and writing)";
-  const std::string group = GroupName(device.st_gid);
+  const std::string group = record::Printable(GroupName(device.st_gid));
   return "permission denied (the device belongs to the group " + group +
-         "; add your user to it: sudo usermod -aG " + group + " \"$USER\", then log in again)";
+         "; add your user to it: sudo usermod -aG " + ShellWord(group) +
+         " \"$USER\", then log in again)";
 }
 
 }  // namespace linux_io

@@ -1,12 +1,19 @@
-// Why a device cannot be opened for lack of permission, and how its owner lets a user in: on
-// Linux a serial port is read and written by the group that owns it (dialout on Debian,
-// uucp or tty elsewhere).
+// Why a serial device cannot be opened, in words an owner can act on: no port behind the
+// path, another program holding it, or the group that owns it (dialout on Debian, uucp or tty
+// elsewhere) and how its owner lets a user in.
 #pragma once
 
 #include <string>
 #include <string_view>
 
 namespace linux_io {
+
+// The reason for an open of `path` that failed with `error_number`.
+std::string OpenRefusal(int error_number, const std::string& path);
+
+// Whether an OpenRefusal reason says that no serial port is at the path: a wrong device name,
+// the usual slip.
+bool FindsNoPort(std::string_view reason);
 
 // The reason for a refused open of `path`: the group that owns the device and the usermod line
 // that adds the user to it, or what else stands in the way.

@@ -83,15 +83,7 @@ bool TtyLine::Open(const std::string& path, std::string& error) {
   Close();
   const int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) {
-    if (errno == ENOENT) {
-      error = kNoSuchDevice;
-    } else if (errno == EACCES || errno == EPERM) {
-      error = PermissionDenied(path);
-    } else if (errno == EBUSY) {
-      error = "in use by another program";
-    } else {
-      error = Reason("cannot open");
-    }
+    error = OpenRefusal(errno, path);
     return false;
   }
   if (!isatty(fd)) {

@@ -12,9 +12,6 @@
 
 namespace linux_io {
 
-// Open()'s reason for a path where there is no device.
-inline constexpr char kNoSuchDevice[] = "no such device";
-
 class TtyLine {
  public:
   TtyLine() = default;

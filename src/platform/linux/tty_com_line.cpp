@@ -7,6 +7,7 @@
 
 #include <cstring>
 
+#include "linux_io/device_access.h"
 #include "pc/serial_reg.h"
 #include "platform/linux/com_devices.h"
 #include "platform/linux/signals.h"
@@ -21,7 +22,7 @@ TtyComLine::~TtyComLine() {
 bool TtyComLine::Open(std::string& error) {
   if (!tty_.Open(ComDevicePath(index_), error)) {
     // A device of another name is the usual slip: say how to name the right one.
-    if (error == linux_io::kNoSuchDevice)
+    if (linux_io::FindsNoPort(error))
       error += "; name the meter's port in DT510_COM1, e.g. DT510_COM1=/dev/ttyUSB0 dt510";
     return false;
   }
