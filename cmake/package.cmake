@@ -34,7 +34,8 @@ function(dt510_release_zip component program readme_in readme_name)
 endfunction()
 
 # dt510_package(): the owners' README (compressed, as policy asks for a document over 4 KB),
-# the licence, Debian's copyright file and the changelog under the documentation folder;
+# the licence, Debian's copyright file, the changelog and the worked examples of
+# docs/examples.md (as they are, ready to copy) under the documentation folder;
 # CPack's DEB generator with the project's version and description, and its ZIP generator
 # with one zip per machine (cmake/cpack_generators.cmake).
 function(dt510_package)
@@ -49,6 +50,12 @@ function(dt510_package)
   install(FILES ${out}/README.md.gz ${PROJECT_SOURCE_DIR}/LICENSE ${out}/copyright
                 ${out}/changelog.gz
           DESTINATION ${CMAKE_INSTALL_DOCDIR})
+  set(examples ${PROJECT_SOURCE_DIR}/examples)
+  install(FILES ${examples}/dt510-log.service ${examples}/dt510-log.timer
+                ${examples}/dt510-textfile.service ${examples}/dt510-textfile.timer
+                ${examples}/home-assistant.yaml
+          DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
+  install(PROGRAMS ${examples}/dt510-textfile DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
 
   set(zips "")
   dt510_release_zip(win64 dt510_windows ${packaging}/README-windows.txt.in README.txt)
@@ -72,6 +79,8 @@ dt510-sim runs the same program on a simulated PC with a simulated meter.")
   set(CPACK_DEBIAN_PACKAGE_SECTION utils)
   set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+  # The textfile example turns a record into metrics with jq.
+  set(CPACK_DEBIAN_PACKAGE_RECOMMENDS jq)
   set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
   set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
   set(CPACK_STRIP_FILES ON)

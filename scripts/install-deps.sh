@@ -10,7 +10,7 @@ packages=(
   dpkg-dev lintian man-db bsdextrautils unzip
   qemu-system-x86 linux-image-amd64 busybox-static cpio
   wine64 g++-mingw-w64-x86-64
-  jq python3-jinja2 python3-yaml
+  jq python3-jinja2 python3-yaml systemd
 )
 if ! dpkg -s "${packages[@]}" >/dev/null 2>&1; then
   apt-get update -qq

@@ -1,6 +1,7 @@
 """Runs the worked examples of docs/examples.md as the page prints them, with `dt510` standing
 for dt510-sim: the systemd service's command, the Home Assistant sensor's command and template,
-and the node-exporter textfile script. Usage: examples_test.py EXAMPLES.md DT510-SIM"""
+and the node-exporter textfile script; the files of the examples folder, which the package
+installs, are the page's blocks. Usage: examples_test.py EXAMPLES.md EXAMPLES-DIR DT510-SIM"""
 
 import csv
 import json
@@ -16,6 +17,9 @@ import jinja2
 import yaml
 
 WORKED_VALUES = "1234,-100,0,32767,-32768,200"
+UNITS = ("dt510-log.service", "dt510-log.timer", "dt510-textfile.service",
+         "dt510-textfile.timer")
+TEXTFILE_SCRIPT = "/usr/local/bin/dt510-textfile"
 
 
 def examples(page):
@@ -49,6 +53,12 @@ class Examples:
             f.write('#!/bin/sh\nexec %s $DT510_SIM_ARGS "$@"\n' % shlex.quote(sim))
         os.chmod(shim, 0o755)
         self.path = bin_dir + os.pathsep + os.environ["PATH"]
+        # Every block as a file; the textfile service runs the script from here.
+        self.script = os.path.join(self.dir, "dt510-textfile")
+        for name, text in self.blocks.items():
+            with open(os.path.join(self.dir, name), "w") as f:
+                f.write(text.replace("ExecStart=" + TEXTFILE_SCRIPT, "ExecStart=" + self.script))
+        os.chmod(self.script, 0o755)
 
     def env(self, meter, extra=None):
         env = dict(os.environ, PATH=self.path, DT510_SIM_ARGS=meter)
@@ -59,22 +69,37 @@ class Examples:
         shutil.rmtree(self.dir)
 
 
+def check_files(ex, folder):
+    names = sorted(os.listdir(folder))
+    assert names == sorted(ex.blocks), (names, sorted(ex.blocks))
+    for name in names:
+        with open(os.path.join(folder, name)) as f:
+            assert f.read() == ex.blocks[name], name + " differs from its block"
+    assert os.access(os.path.join(folder, "dt510-textfile"), os.X_OK)
+
+
+def check_units(ex):
+    """systemd's own reading of every unit."""
+    for name in UNITS:
+        settings = unit_settings(ex.blocks[name])
+        if name.endswith(".timer"):
+            assert settings["OnCalendar"] == ["minutely"], settings
+        else:
+            assert settings["Type"] == ["oneshot"], settings
+    textfile = unit_settings(ex.blocks["dt510-textfile.service"])
+    assert textfile["ExecStart"] == [TEXTFILE_SCRIPT], textfile
+    # The one folder it may write is the script's.
+    folder = re.search(r'TEXTFILE_DIR:-([^}]*)}', ex.blocks["dt510-textfile"]).group(1)
+    assert textfile["ReadWritePaths"] == [folder], textfile
+    assert textfile["ProtectSystem"] == ["strict"], textfile
+    for name in UNITS:
+        result = subprocess.run(["systemd-analyze", "verify", "--man=no",
+                                 os.path.join(ex.dir, name)], capture_output=True, text=True)
+        assert result.returncode == 0 and result.stderr == "", (name, result.stderr)
+
+
 def check_systemd(ex):
-    for name in ("dt510-log.service", "dt510-log.timer"):
-        assert name in ex.blocks, name
-        with open(os.path.join(ex.dir, name), "w") as f:
-            f.write(ex.blocks[name])
     service = unit_settings(ex.blocks["dt510-log.service"])
-    timer = unit_settings(ex.blocks["dt510-log.timer"])
-    assert timer["OnCalendar"] == ["minutely"], timer
-    assert service["Type"] == ["oneshot"], service
-    # systemd's own reading of both units, where the machine has it.
-    analyze = shutil.which("systemd-analyze")
-    if analyze:
-        for name in ("dt510-log.service", "dt510-log.timer"):
-            result = subprocess.run([analyze, "verify", "--man=no", os.path.join(ex.dir, name)],
-                                    capture_output=True, text=True)
-            assert result.returncode == 0, result.stderr
     logs = os.path.join(ex.dir, "logs")
     os.mkdir(logs)
     environment = dict(e.split("=", 1) for e in service["Environment"])
@@ -92,7 +117,7 @@ def check_systemd(ex):
 
 
 def check_home_assistant(ex):
-    config = yaml.safe_load(ex.blocks["configuration.yaml"])
+    config = yaml.safe_load(ex.blocks["home-assistant.yaml"])
     sensor = config["command_line"][0]["sensor"]
     template = jinja2.Environment().from_string(sensor["value_template"])
     # Home Assistant runs the command through a shell.
@@ -128,18 +153,35 @@ def metrics(path):
 
 
 def check_textfile(ex):
-    script = os.path.join(ex.dir, "dt510-textfile")
-    with open(script, "w") as f:
-        f.write(ex.blocks["dt510-textfile"])
-    os.chmod(script, 0o755)
     textfiles = os.path.join(ex.dir, "textfiles")
     os.mkdir(textfiles)
     prom = os.path.join(textfiles, "dt510.prom")
-    run = subprocess.run([script], env=ex.env("--values=" + WORKED_VALUES,
-                                              {"TEXTFILE_DIR": textfiles}),
-                         capture_output=True, text=True)
+
+    def run_script(meter, path=None):
+        env = ex.env(meter, {"TEXTFILE_DIR": textfiles})
+        if path:
+            env["PATH"] = path
+        run = subprocess.run([ex.script], env=env, capture_output=True, text=True)
+        assert os.listdir(textfiles) == ["dt510.prom"], os.listdir(textfiles)
+        return run
+
+    run = run_script("--values=" + WORKED_VALUES)
     assert run.returncode == 0, run.stderr
-    assert os.listdir(textfiles) == ["dt510.prom"], os.listdir(textfiles)
+    with open(prom) as f:
+        good = f.read()
+    # jq missing, and dt510 failing (a usage error stands for a port that does not open): the
+    # script fails, and the last metrics stay as they were.
+    tools = os.path.join(ex.dir, "tools")
+    os.mkdir(tools)
+    for tool in ("mv", "rm"):
+        os.symlink(shutil.which(tool), os.path.join(tools, tool))
+    for meter, path in (("--values=" + WORKED_VALUES,
+                         os.path.join(ex.dir, "bin") + os.pathsep + tools),
+                        ("--no-such-option", None)):
+        run = run_script(meter, path)
+        assert run.returncode != 0, (meter, path)
+        with open(prom) as f:
+            assert f.read() == good, (meter, path)
     values = metrics(prom)
     expected = {"dt510_up": 1, "dt510_active_power_watts": 112.98,
                 "dt510_reactive_power_var": -9.16, "dt510_apparent_power_va": 0,
@@ -149,8 +191,7 @@ def check_textfile(ex):
         assert values.pop(name) == value, (name, value)
     assert set(values) == {"dt510_reading_timestamp_seconds"}, values
     # A dead meter: up 0 and no values at all.
-    run = subprocess.run([script], env=ex.env("--scenario=silent", {"TEXTFILE_DIR": textfiles}),
-                         capture_output=True, text=True)
+    run = run_script("--scenario=silent")
     assert run.returncode == 0, run.stderr
     assert set(metrics(prom)) == {"dt510_up", "dt510_reading_timestamp_seconds"}
     assert metrics(prom)["dt510_up"] == 0
@@ -158,9 +199,10 @@ def check_textfile(ex):
 
 def main():
     with open(sys.argv[1]) as f:
-        ex = Examples(f.read(), sys.argv[2])
+        ex = Examples(f.read(), sys.argv[3])
     try:
-        for check in (check_systemd, check_home_assistant, check_textfile):
+        check_files(ex, sys.argv[2])
+        for check in (check_units, check_systemd, check_home_assistant, check_textfile):
             check(ex)
             print("ok:", check.__name__)
     finally:

@@ -22,6 +22,12 @@ expected=(
   ./usr/share/doc/dt510/README.md.gz
   ./usr/share/doc/dt510/changelog.gz
   ./usr/share/doc/dt510/copyright
+  ./usr/share/doc/dt510/examples/dt510-log.service
+  ./usr/share/doc/dt510/examples/dt510-log.timer
+  ./usr/share/doc/dt510/examples/dt510-textfile
+  ./usr/share/doc/dt510/examples/dt510-textfile.service
+  ./usr/share/doc/dt510/examples/dt510-textfile.timer
+  ./usr/share/doc/dt510/examples/home-assistant.yaml
   ./usr/share/man/man1/dt510-meter.1.gz
   ./usr/share/man/man1/dt510-sim.1.gz
   ./usr/share/man/man1/dt510.1.gz
@@ -37,6 +43,7 @@ field() { dpkg-deb -f "$deb" "$1"; }
 [ "$(field Version)" = "$version" ] || fail "Version: $(field Version)"
 [ "$(field Architecture)" = "$(dpkg --print-architecture)" ] || fail "Architecture"
 [[ "$(field Depends)" == *libc6* ]] || fail "Depends lacks libc6: $(field Depends)"
+[ "$(field Recommends)" = jq ] || fail "Recommends: $(field Recommends)"
 
 root=$work/package-root
 rm -rf "$root"
@@ -56,6 +63,9 @@ for tool in dt510 dt510-meter dt510-sim; do
 done
 
 doc=$root/usr/share/doc/dt510
+# The examples as the tree has them, the script ready to run.
+diff -r "$(dirname "$0")/../../examples" "$doc/examples" || fail "the examples differ from the tree's"
+[ -x "$doc/examples/dt510-textfile" ] || fail "the textfile script is not executable"
 head -n 1 "$doc/copyright" |
   grep -qx 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' ||
   fail "copyright is not in Debian's format"
