@@ -17,9 +17,7 @@ std::string Shown(std::string_view bytes, bool double_backslash) {
     if (c == '\\' && double_backslash) {
       shown += "\\\\";
     } else if (byte < kFirstPrintable || byte >= kDelete) {
-      shown += "\\x";
-      shown += kHexDigits[byte >> 4];
-      shown += kHexDigits[byte & 0x0F];
+      shown += HexEscape(byte);
     } else {
       shown += c;
     }
@@ -28,6 +26,10 @@ std::string Shown(std::string_view bytes, bool double_backslash) {
 }
 
 }  // namespace
+
+std::string HexEscape(uint8_t byte) {
+  return {'\\', 'x', kHexDigits[byte >> 4], kHexDigits[byte & 0x0F]};
+}
 
 std::string Printable(std::string_view bytes) {
   return Shown(bytes, true);

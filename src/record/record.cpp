@@ -69,6 +69,18 @@ std::string JsonString(std::string_view bytes) {
   return text + "\"";
 }
 
+// A spreadsheet takes a cell that begins with one of these for a formula.
+constexpr std::string_view kFormulaStarts = "=+-@";
+
+// A frame as the echo line shows it, its first byte as \xNN where it would start a formula:
+// the text stays exact and one line, and inert in a spreadsheet.
+std::string CsvText(std::string_view bytes) {
+  std::string text = Printable(bytes);
+  if (!text.empty() && kFormulaStarts.find(text[0]) != std::string_view::npos)
+    text.replace(0, 1, HexEscape(static_cast<uint8_t>(text[0])));
+  return text;
+}
+
 // RFC 4180: a field that holds a comma, a quote or a line end is quoted, its quotes doubled.
 // The printable form holds no line end.
 std::string CsvField(std::string_view text) {
@@ -131,8 +143,8 @@ std::string Csv(const Record& r) {
     line.append(",").append(r.numbers ? std::string_view(r.numbers->registers[i]) : "");
   for (size_t i = 0; i < kRegisterCount; ++i)
     line.append(",").append(r.numbers ? std::string_view(r.numbers->values[i]) : "");
-  line.append(",").append(CsvField(Printable(r.request)));
-  line.append(",").append(CsvField(Printable(r.response)));
+  line.append(",").append(CsvField(CsvText(r.request)));
+  line.append(",").append(CsvField(CsvText(r.response)));
   return line.append("\n");
 }
 

@@ -29,7 +29,8 @@ Record MakeRecord(const std::optional<ReportNumbers>& report, std::string_view r
 // Every byte of the frames in JSON's own escapes; bytes from 80h up as the code points U+0080
 // to U+00FF, so that the text stays ASCII and valid JSON whatever arrived.
 std::string Json(const Record& record);
-// The frames as the report's echo lines show them (\xNN, \\), quoted where CSV needs it.
+// The frames as the report's echo lines show them (\xNN, \\), a first byte that would start a
+// spreadsheet formula (=, +, -, @) as \xNN too, quoted where CSV needs it.
 std::string CsvHeader();
 std::string Csv(const Record& record);
 

@@ -54,6 +54,51 @@ TEST(Record, FailedReplyHasNoNumbersAndEscapedFrames) {
             "\"\\x1B[2J\"\",\\\\\\x80\\xFF\"\n");
 }
 
+// Each frame byte in both formats: JSON's own escapes, and in CSV the echo line's, with a first
+// byte that would start a spreadsheet formula shown as \xNN as well; the numbers stay plain.
+TEST(Record, FrameBytesInJsonAndCsv) {
+  struct Case {
+    std::string bytes;
+    const char* json;  // the string in JSON, quotes aside
+    const char* csv;   // the CSV field as written
+  };
+  const Case cases[] = {
+      {"a\tb", R"(a\tb)", R"(a\x09b)"},
+      {"\n\r", R"(\n\r)", R"(\x0A\x0D)"},
+      {std::string("\0\x1f \x7e\x7f", 5), R"(\u0000\u001F ~\u007F)", R"(\x00\x1F ~\x7F)"},
+      {"\x80\xff", R"(\u0080\u00FF)", R"(\x80\xFF)"},
+      {"\\", R"(\\)", R"(\\)"},
+      {"a\"b", R"(a\"b)", R"("a""b")"},
+      {"a,b", "a,b", R"("a,b")"},
+      {"=1+2", "=1+2", R"(\x3D1+2)"},
+      {"+1", "+1", R"(\x2B1)"},
+      {"-1", "-1", R"(\x2D1)"},
+      {"@SUM(A1)", "@SUM(A1)", R"(\x40SUM(A1))"},
+      {"=A1,\"", R"(=A1,\")", R"("\x3DA1,""")"},
+      {"1-1=0", "1-1=0", "1-1=0"},
+      {"\t=1", R"(\t=1)", R"(\x09=1)"},
+      {"", "", ""},
+  };
+  const auto report = record::ReadReport(kWorkedReport);
+  ASSERT_TRUE(report);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.bytes));
+    const record::Record r =
+        record::MakeRecord(report, c.bytes, record::ReplyState::kInvalid, "2026-12-24T12:00:00Z");
+    EXPECT_EQ(record::Json(r),
+              "{\"time\":\"2026-12-24T12:00:00Z\",\"slave\":1,\"state\":\"invalid\","
+              "\"registers\":null,\"P\":null,\"Q\":null,\"S\":null,\"Urms\":null,\"Irms\":null,"
+              "\"cosFi\":null,\"request\":\":01030064000692\",\"response\":\"" +
+                  std::string(c.json) + "\"}\n");
+    EXPECT_EQ(record::Csv(r), "2026-12-24T12:00:00Z,1,invalid,,,,,,,,,,,,,:01030064000692," +
+                                  std::string(c.csv) + "\n");
+  }
+  // The request is a frame too.
+  record::Record r = record::MakeRecord(report, "", record::ReplyState::kNone, "");
+  r.request = "-1";
+  EXPECT_EQ(record::Csv(r), ",1,none,,,,,,,,,,,,,\\x2D1,\n");
+}
+
 TEST(Record, ReportThatIsNotCompleteHasNoNumbers) {
   const std::string& report = kWorkedReport;
   EXPECT_FALSE(record::ReadReport(report.substr(0, report.find("  cosFi"))));
