@@ -118,6 +118,22 @@ function(dt510_dos_program target file)
   set_target_properties(${target} PROPERTIES DT510_FILE ${file})
 endfunction()
 
+# dt510_case_row(ROW FIELD...): a row of a test table, its fields parted by "|", into the
+# caller's variables FIELD..., one each. Fields may be empty; a row with another number of
+# fields is an error.
+function(dt510_case_row row)
+  string(REPLACE "|" ";" values "${row}")
+  list(LENGTH values count)
+  list(LENGTH ARGN wanted)
+  if(NOT count EQUAL wanted)
+    message(FATAL_ERROR "test row '${row}': ${count} fields, ${wanted} expected")
+  endif()
+  foreach(field IN LISTS ARGN)
+    list(POP_FRONT values value)
+    set(${field} "${value}" PARENT_SCOPE)
+  endforeach()
+endfunction()
+
 # dt510_core_sources(OUT): the core's sources with their full paths, for the builds that
 # compile them for another machine (DOS, the freestanding check).
 function(dt510_core_sources out)
