@@ -1,6 +1,6 @@
 // The PC's 8250 UART: its registers as offsets from the base port, and their bits, named as
 // Linux's <linux/serial_reg.h> names them. The 8250 has no FIFO: FCR writes are ignored and
-// the IIR's bits 3 and up read 0.
+// the IIR's bits 3 and up read 0; a 16550A's FIFOs are off while FCR bit 0 is 0.
 #pragma once
 
 #include <stdint.h>
@@ -11,6 +11,7 @@ constexpr uint8_t UART_DLL = 0;  // Out: divisor latch low (DLAB=1)
 constexpr uint8_t UART_DLM = 1;  // Out: divisor latch high (DLAB=1)
 constexpr uint8_t UART_IER = 1;  // Out: interrupt enable (DLAB=0)
 constexpr uint8_t UART_IIR = 2;  // In: interrupt identification
+constexpr uint8_t UART_FCR = 2;  // Out: FIFO control (16550A)
 constexpr uint8_t UART_LCR = 3;  // Out: line control
 constexpr uint8_t UART_MCR = 4;  // Out: modem control
 constexpr uint8_t UART_LSR = 5;  // In: line status

@@ -2,11 +2,13 @@
 # UART and the 8259 (second file), which the loader's reads of port A0h split into runs.
 #   awk -v runs=N -v port=opened|untouched -v uart=yes|no -v bus=yes|no -f port_check.awk \
 #       NOTES TRACE
-# The probe, in every run that reaches it: LCR read, then for 1Ah and 25h LCR written, port 80h
-# written with the complement (when the trace has every port write: bus=yes) and LCR read back,
-# then LCR written with what the first read gave, which is what the loader noted; the modem
-# control register is first read as the loader noted it. Without a UART only the writes to
-# port 80h show.
+# The start-up's accesses before the core's first (a read of offset 0), in every run that gets
+# that far: the probe (LCR read, then for 1Ah and 25h LCR written, port 80h written with the
+# complement when the trace has every port write (bus=yes), LCR read back; then LCR written
+# with what the first read gave, which is what the loader noted), then FCR written with 00h,
+# which switches a 16550A's FIFOs off. Each access shows as r or w, the offset from 03F8h (80
+# for port 80h) and the value. Without a UART only the writes to port 80h show. The modem
+# control register is first read as the loader noted it, and IIR never shows the FIFOs on.
 # opened: the run sets 9600 bit/s, even parity, 7 data bits and 1 stop bit before it switches
 # on the receive interrupt alone, sends only in that format, unmasks IRQ 4, and at its end
 # switches the UART's interrupt off first and masks IRQ 4 after that (without a UART: only the
@@ -56,14 +58,15 @@ file == 2 {
   if (!inside) next
   if (event == "memory_region_ops_write") {
     if (hex(f[7]) != 128) next
-    if (!probed[run]) probe[run] = probe[run] sprintf(" p%02X", hex(f[9]))
+    if (!probed[run]) probe[run] = probe[run] sprintf(" w80:%02X", hex(f[9]))
   }
   if (event == "serial_read") {
     address = hex(f[4])
     value = hex(f[6])
-    if (address != 3) probed[run] = 1
-    if (!probed[run]) probe[run] = probe[run] sprintf(" r%02X", value)
+    if (address == 0) probed[run] = 1
+    if (!probed[run]) probe[run] = probe[run] sprintf(" r%d:%02X", address, value)
     if (address == 4 && !(run in found_mcr)) found_mcr[run] = value
+    if (address == 2 && value >= 64) fifo_on[run]++
     next
   }
   n[run]++
@@ -73,8 +76,8 @@ file == 2 {
     writes[run]++
     address = hex(f[4])
     value = hex(f[6])
-    if (address != 3) probed[run] = 1
-    if (!probed[run]) probe[run] = probe[run] sprintf(" w%02X", value)
+    if (address == 0) probed[run] = 1
+    if (!probed[run]) probe[run] = probe[run] sprintf(" w%d:%02X", address, value)
     if (address == 3) dlab[run] = value >= 128
     if (address == 1 && !dlab[run]) {
       if (value == 1 && !ier_on[run]) {
@@ -105,13 +108,13 @@ BEGIN {
   second = 37  # 25h: 6 data bits, 2 stop bits, stick parity
 }
 
-# What the probe must do, for a UART whose LCR holds `lcr`.
+# What the start-up must do, for a UART whose LCR holds `lcr`.
 function wanted_probe(lcr, p1, p2) {
-  p1 = bus == "yes" ? sprintf(" p%02X", 255 - first) : ""
-  p2 = bus == "yes" ? sprintf(" p%02X", 255 - second) : ""
+  p1 = bus == "yes" ? sprintf(" w80:%02X", 255 - first) : ""
+  p2 = bus == "yes" ? sprintf(" w80:%02X", 255 - second) : ""
   if (uart == "no") return p1 p2
-  return sprintf(" r%02X w%02X%s r%02X w%02X%s r%02X w%02X", lcr, first, p1, first, second, p2,
-                 second, lcr)
+  return sprintf(" r3:%02X w3:%02X%s r3:%02X w3:%02X%s r3:%02X w3:%02X w2:00", lcr, first, p1,
+                 first, second, p2, second, lcr)
 }
 
 END {
@@ -124,8 +127,8 @@ END {
     if (int(after_mask[r] / 16) % 2 == 0) bad(r, "IRQ 4 is left unmasked")
     if (uart == "no" || port == "opened") {
       if (probe[r] != wanted_probe(noted_lcr[r]))
-        bad(r, "probed COM1 with" probe[r] ", not with" wanted_probe(noted_lcr[r]))
-      else printf "run %d: probe%s\n", r, probe[r]
+        bad(r, "started with" probe[r] ", not with" wanted_probe(noted_lcr[r]))
+      else printf "run %d: start-up%s\n", r, probe[r]
     }
     if (port == "untouched") {
       if (writes[r] || mask_writes[r]) bad(r, "wrote to the UART or the 8259's mask")
@@ -136,6 +139,7 @@ END {
       if (found_mcr[r] != noted_mcr[r])
         bad(r, sprintf("the modem control register read %02Xh, not %02Xh as left", found_mcr[r],
                        noted_mcr[r]))
+      if (fifo_on[r]) bad(r, "IIR read " fifo_on[r] " times with the FIFOs on")
       if (!ier_on[r]) { bad(r, "never switched the receive interrupt on"); continue }
       if (open_params[r] != wanted) bad(r, "opened with " open_params[r])
       if (misframed[r]) bad(r, misframed[r] " characters sent in another format")

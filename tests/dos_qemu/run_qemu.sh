@@ -5,8 +5,8 @@
 # OUT.status, the loader's notes to OUT.notes and QEMU's trace of the UART and the 8259 to
 # OUT.trace. Then checks every run from the notes and the trace (port_check.awk): vector 0Ch
 # put back, IRQ 4 masked at the end, and, when the run opened the port, the probe of COM1 with
-# its line control register put back, 9600 bit/s 7E1 with the receive interrupt alone, then the
-# UART's interrupt off and IRQ 4 masked again.
+# its line control register put back and the FIFOs switched off, 9600 bit/s 7E1 with the
+# receive interrupt alone, then the UART's interrupt off and IRQ 4 masked again.
 #
 #   run_qemu.sh QEMU LOADER.BIN PROGRAM.COM DT510-METER OUT [--memory enough|short]
 #               [--runs N] [--critical WRITE FLAGS] [--no-com1] [--port opened|untouched]

@@ -10,6 +10,7 @@ namespace {
 
 constexpr uint16_t kCom1Base = 0x03F8;
 constexpr uint16_t kCom1Lcr = kCom1Base + UART_LCR;
+constexpr uint16_t kCom1Fcr = kCom1Base + UART_FCR;
 // The BIOS's POST code port, which no card answers. Where nothing decodes 03FBh, the ISA data
 // lines can still hold the byte just written when the read-back samples them; a write of other
 // bits here in between leaves those on the bus instead.
@@ -31,6 +32,10 @@ bool Com1Answers() {
   }
   PortOut(kCom1Lcr, saved);
   return answers;
+}
+
+void Com1FifoOff() {
+  PortOut(kCom1Fcr, 0x00);
 }
 
 void DosErrorLine(const char* line, uint16_t count) {

@@ -15,6 +15,7 @@ extern "C" [[noreturn]] void DosMain() {
     DosErrorLine(kNoCom1, sizeof kNoCom1 - 1);
     EndProcess(ExitDeviceFailed);
   }
+  Com1FifoOff();
   HookBreakAndCriticalError();
   MeasurementRun();
 }
