@@ -2,7 +2,6 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <optional>
 #include <vector>
 
 namespace record {
@@ -38,24 +37,19 @@ constexpr ExceptionName kExceptionNames[] = {
     {0x0B, "gateway target device failed to respond"},
 };
 
+constexpr std::string_view kHexDigits = "0123456789ABCDEFabcdef";
+
 int HexDigit(char c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return -1;
+  return c - 'a' + 10;
 }
 
-// The bytes that the frame's digits spell; none when a character is not a digit or one is
-// left over.
-std::optional<std::vector<uint8_t>> Decode(std::string_view digits) {
-  if (digits.size() % 2 != 0) return std::nullopt;
+// The bytes that an even number of hex digits spell.
+std::vector<uint8_t> Decode(std::string_view digits) {
   std::vector<uint8_t> bytes;
-  for (size_t i = 0; i < digits.size(); i += 2) {
-    const int high = HexDigit(digits[i]);
-    const int low = HexDigit(digits[i + 1]);
-    if (high < 0 || low < 0) return std::nullopt;
-    bytes.push_back(static_cast<uint8_t>(high << 4 | low));
-  }
+  for (size_t i = 0; i < digits.size(); i += 2)
+    bytes.push_back(static_cast<uint8_t>(HexDigit(digits[i]) << 4 | HexDigit(digits[i + 1])));
   return bytes;
 }
 
@@ -91,36 +85,39 @@ Judgement JudgeText(std::string_view reply) {
   const size_t after = reply.size() - end - kLineEnd.size();
   if (after > 0) return Invalid(Bytes(after) + " outside the frame, after its CR LF");
 
-  const auto bytes = Decode(reply.substr(1, end - 1));
-  if (!bytes) return Invalid("the frame holds a character that is not a hex digit");
-  if (bytes->size() < kShortestFrame)
-    return Invalid("the frame is too short: " + Bytes(bytes->size()));
+  const std::string_view digits = reply.substr(1, end - 1);
+  if (digits.find_first_not_of(kHexDigits) != std::string_view::npos)
+    return Invalid("the frame holds a character that is not a hex digit");
+  if (digits.size() % 2 != 0)
+    return Invalid("the frame holds an odd number of hex digits: " + std::to_string(digits.size()));
+  const std::vector<uint8_t> bytes = Decode(digits);
+  if (bytes.size() < kShortestFrame)
+    return Invalid("the frame is too short: " + Bytes(bytes.size()));
   uint8_t sum = 0;
-  for (size_t i = 0; i + 1 < bytes->size(); ++i) sum = static_cast<uint8_t>(sum + (*bytes)[i]);
+  for (size_t i = 0; i + 1 < bytes.size(); ++i) sum = static_cast<uint8_t>(sum + bytes[i]);
   const uint8_t lrc = static_cast<uint8_t>(-sum);
-  if (bytes->back() != lrc)
-    return Invalid("bad LRC: the frame says " + Hex2(bytes->back()) + ", its bytes give " +
+  if (bytes.back() != lrc)
+    return Invalid("bad LRC: the frame says " + Hex2(bytes.back()) + ", its bytes give " +
                    Hex2(lrc));
 
-  const uint8_t slave = (*bytes)[0];
-  const uint8_t function = (*bytes)[1];
+  const uint8_t slave = bytes[0];
+  const uint8_t function = bytes[1];
   if (slave != kSlave) return Invalid("another slave answered: " + Hex2(slave) + ", not 01");
   if (function == (kFunction | kExceptionFlag)) {
-    if (bytes->size() != kExceptionBytes)
-      return Invalid("an exception frame of " + Bytes(bytes->size()) + ", not 4");
-    const uint8_t code = (*bytes)[2];
+    if (bytes.size() != kExceptionBytes)
+      return Invalid("an exception frame of " + Bytes(bytes.size()) + ", not 4");
+    const uint8_t code = bytes[2];
     std::string reason = "the meter answered with exception " + Hex2(code);
     for (const ExceptionName& known : kExceptionNames)
       if (known.code == code) reason += " (" + std::string(known.name) + ")";
     return {ReplyState::kException, reason};
   }
   if (function != kFunction) return Invalid("wrong function: " + Hex2(function) + ", not 03");
-  if (bytes->size() < kExceptionBytes)
-    return Invalid("the frame is too short for a byte count: " + Bytes(bytes->size()));
-  if ((*bytes)[2] != kByteCount)
-    return Invalid("wrong byte count: " + Hex2((*bytes)[2]) + ", not 0C");
-  if (bytes->size() != kAnswerBytes)
-    return Invalid("the byte count says 12 but the frame holds " + Bytes(bytes->size() - 4) +
+  if (bytes.size() < kExceptionBytes)
+    return Invalid("the frame is too short for a byte count: " + Bytes(bytes.size()));
+  if (bytes[2] != kByteCount) return Invalid("wrong byte count: " + Hex2(bytes[2]) + ", not 0C");
+  if (bytes.size() != kAnswerBytes)
+    return Invalid("the byte count says 12 but the frame holds " + Bytes(bytes.size() - 4) +
                    " of data");
   return {ReplyState::kOk, ""};
 }
@@ -129,7 +126,7 @@ Judgement JudgeText(std::string_view reply) {
 
 Judgement JudgeReply(std::string_view reply) {
   Judgement judgement = JudgeText(reply);
-  if (reply.size() >= kReplyKept && !judgement.reason.empty())
+  if (reply.size() >= kReplyKept)
     judgement.reason += "; only the first " + std::to_string(kReplyKept) + " characters are kept";
   return judgement;
 }

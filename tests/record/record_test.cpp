@@ -103,6 +103,18 @@ TEST(Record, ReportThatIsNotCompleteHasNoNumbers) {
   const std::string& report = kWorkedReport;
   EXPECT_FALSE(record::ReadReport(report.substr(0, report.find("  cosFi"))));
   EXPECT_FALSE(record::ReadReport(""));
+  // A line that lacks its number or its unit.
+  const std::pair<const char*, const char*> edits[] = {
+      {"  P:     112.98 W", "  P:      W"},
+      {"  P:     112.98 W", "  P:     112.98"},
+      {"  Register #40103: 0", "  Register #40103: "},
+      {"- request:  :01030064000692\r\n", ""},
+  };
+  for (const auto& [line, edited] : edits) {
+    std::string changed = report;
+    changed.replace(changed.find(line), std::string_view(line).size(), edited);
+    EXPECT_FALSE(record::ReadReport(changed)) << edited;
+  }
   const record::Options json{.check = false, .format = record::Format::kJson};
   const std::string out =
       record::FinishRun(json, report.substr(0, 100), kWorkedReply, kRelease).out;
