@@ -10,15 +10,20 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "linux_io/device_access.h"
+#include "linux_io/monotonic_clock.h"
 #include "linux_io/standard_speed.h"
 #include "linux_io/tty_speed.h"
 
 namespace linux_io {
 
 namespace {
+
+constexpr int64_t kNsPerMs = 1000000;
+constexpr uint64_t kUsPerMs = 1000;
 
 // Unix98 pty slaves have majors 136 to 143.
 constexpr unsigned kPtySlaveMajorFirst = 136;
@@ -157,7 +162,7 @@ void TtyLine::Close() {
   // Only the exclusive use this line took itself is given up.
   if (exclusive_) ioctl(fd_, TIOCNXCL);
   exclusive_ = false;
-  flock(fd_, LOCK_UN);
+  // The close gives up the flock with the only descriptor that holds it.
   close(fd_);
   fd_ = -1;
 }
@@ -199,6 +204,7 @@ bool TtyLine::SetFormat(const hw::LineFormat& format, std::string& error) {
   }
   format_ = wanted;
   divisor_ = format.divisor;
+  char_us_ = format.CharUs();
   return true;
 }
 
@@ -257,6 +263,31 @@ TtyLine::WriteEnd TtyLine::Write(const uint8_t* bytes, size_t count, int wake_fd
     // Room, or POLLERR or POLLHUP: the next write says which.
   }
   return WriteEnd::kDone;
+}
+
+TtyLine::WriteEnd TtyLine::Drain(int wake_fd, int bound_ms, std::string& error) {
+  if (fd_ < 0) return WriteEnd::kDone;
+  const int64_t deadline = MonotonicNs() + bound_ms * kNsPerMs;
+  for (;;) {
+    int queued = 0;
+    if (ioctl(fd_, TIOCOUTQ, &queued) != 0) {
+      if (errno == EINTR) continue;
+      // A tty that cannot tell has nothing to wait for; one whose far end went away has no
+      // one left to send to, which the next read finds.
+      if (errno == ENOTTY || errno == EINVAL || errno == EIO) return WriteEnd::kDone;
+      error = Reason("cannot send");
+      return WriteEnd::kFailed;
+    }
+    if (queued <= 0) return WriteEnd::kDone;
+    const int64_t left_ms = (deadline - MonotonicNs()) / kNsPerMs;
+    if (left_ms <= 0) return WriteEnd::kTimedOut;
+    // The queue's own time on the line, then a look again.
+    const uint64_t queue_ms = (static_cast<uint64_t>(queued) * char_us_ + kUsPerMs - 1) / kUsPerMs;
+    const int wait_ms = static_cast<int>(
+        std::min<int64_t>(left_ms, std::max<int64_t>(1, static_cast<int64_t>(queue_ms))));
+    pollfd stop = {wake_fd, POLLIN, 0};
+    if (poll(&stop, 1, wait_ms) > 0) return WriteEnd::kWoken;
+  }
 }
 
 }  // namespace linux_io

@@ -44,6 +44,9 @@ class TtyLine {
   // `count` bytes onto the line, in as few calls as the tty allows; each byte must be taken
   // within `bound_ms`. `wake_fd` (-1: none) breaks off a wait for room.
   WriteEnd Write(const uint8_t* bytes, size_t count, int wake_fd, int bound_ms, std::string& error);
+  // Waits until the tty's output queue is empty, within `bound_ms`; `wake_fd` breaks it off.
+  // A tty that cannot tell its queue, or whose far end is gone, counts as drained.
+  WriteEnd Drain(int wake_fd, int bound_ms, std::string& error);
 
  private:
   bool SetUp(std::string& error);
@@ -57,6 +60,7 @@ class TtyLine {
   bool exclusive_ = false;       // this line set TIOCEXCL
   tcflag_t format_ = kNoFormat;  // the format flags the tty took or, as a pty, tolerated
   uint32_t divisor_ = 0;         // the divisor whose speed the tty runs at; 0: not set yet
+  uint64_t char_us_ = 0;         // a character's time on the line in that format
   bool has_modem_lines_ = true;  // false once the tty refused them as a tty without any
   bool dtr_at_open_ = false;
   bool rts_at_open_ = false;

@@ -1,6 +1,6 @@
-// The hosted PC over fake lines: the reception loop, the interrupt service and the wait, as
-// every host gets them. The program is this test: its receive handler and its end are
-// defined here, and it programs COM1 through the seam as the serial driver would.
+// The hosted PC over fake lines: reception, the interrupt service and the wait, as every host
+// gets them. The program is this test: its receive handler and its end are defined here, and
+// it programs COM1 through the seam as the serial driver would.
 //
 // The PC lives once per process and ends the process, so each case runs in a child of its
 // own (a death test) and reports a broken expectation on stderr with status 3.
@@ -13,7 +13,6 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
-#include <deque>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -33,10 +32,10 @@ constexpr uint16_t kCom1 = hw::kPcSerialPorts[0].base;
 constexpr uint8_t kCom1Vector = PIC_MASTER_VECTOR_BASE + hw::kPcSerialPorts[0].irq;
 constexpr uint8_t kCom1IrqMask = 1u << hw::kPcSerialPorts[0].irq;
 constexpr uint8_t kDivisor9600 = 12;
+constexpr uint8_t kDivisor115200 = 1;
 constexpr uint8_t kFailedCheck = 3;
-// Long enough for a reception thread to go wrong if it could; only an order of events rests
-// on it.
-constexpr auto kSettle = std::chrono::milliseconds(200);
+constexpr int kSigint = 2;
+constexpr uint8_t kExitInterrupted = ExitSignalBase + kSigint;
 
 [[noreturn]] void Fail(const std::string& what) {
   std::fprintf(stderr, "check failed: %s\n", what.c_str());
@@ -48,7 +47,24 @@ void Check(bool ok, const std::string& what) {
   if (!ok) Fail(what);
 }
 
-// A line whose arrivals the test gives: each Read takes the next chunk, or a flood without end.
+// What the PC asked of COM1's line and its host, in order: "write N", "drain", "read N",
+// "sleep N".
+std::vector<std::string> calls;
+
+// The host's stop: a test raises it, from any thread; the host's stop check and its sleep see
+// it.
+std::mutex stop_lock;
+std::condition_variable stop_raised;
+bool stop_pending = false;
+
+void RaiseStop() {
+  std::lock_guard<std::mutex> guard(stop_lock);
+  stop_pending = true;
+  stop_raised.notify_all();
+}
+
+// A line whose arrivals the test gives: each Read takes all of them, up to its size, or a
+// flood without end.
 class FakeLine final : public hosted_pc::Line {
  public:
   explicit FakeLine(int index) : index_(index) {}
@@ -56,7 +72,6 @@ class FakeLine final : public hosted_pc::Line {
   bool Open(std::string&) override { return true; }
   void Close() override {}
   bool ApplyFormat(const hw::LineFormat& format, std::string& error) override {
-    std::lock_guard<std::mutex> guard(lock_);
     formats_.push_back(format);
     if (refuse_format_) error = "the device does not take the line format";
     return !refuse_format_;
@@ -66,90 +81,67 @@ class FakeLine final : public hosted_pc::Line {
   uint8_t ModemControlAtOpen() const override { return 0; }
 
   WriteResult Write(const uint8_t* bytes, size_t count, std::string& error) override {
-    std::lock_guard<std::mutex> guard(lock_);
+    Note("write " + std::to_string(count));
     writes_.emplace_back(bytes, bytes + count);
-    if (write_result_ == WriteResult::kFailed) error = "cannot send: the device failed it";
-    return write_result_;
+    return Result(write_result_, error);
+  }
+  WriteResult Drain(std::string& error) override {
+    Note("drain");
+    return Result(drain_result_, error);
   }
 
-  ptrdiff_t Read(uint8_t* bytes, size_t size, int timeout_ms) override {
-    std::unique_lock<std::mutex> guard(lock_);
-    if (timeout_ms == 0) ++reads_without_waiting_;
-    // A flood that starts while a read waits ends the wait too.
-    const auto ready = [this] { return flood_ || !arrivals_.empty() || woken_; };
-    // Without a limit the wait looks again every 10 ms as well.
-    if (timeout_ms == hosted_pc::kNoTimeout)
-      while (!arrived_.wait_for(guard, std::chrono::milliseconds(10), ready)) {
-      }
-    else
-      arrived_.wait_for(guard, std::chrono::milliseconds(timeout_ms), ready);
-    if (flood_) {
-      for (size_t i = 0; i < size; ++i) bytes[i] = static_cast<uint8_t>('0' + flooded_++ % 10);
-      return static_cast<ptrdiff_t>(size);
-    }
-    if (arrivals_.empty()) {
-      woken_ = false;
-      return 0;
-    }
-    std::string& next = arrivals_.front();
-    const size_t count = std::min(size, next.size());
-    next.copy(reinterpret_cast<char*>(bytes), count);
-    next.erase(0, count);
-    if (next.empty()) arrivals_.pop_front();
-    return static_cast<ptrdiff_t>(count);
-  }
-
-  void Wake() override {
-    std::lock_guard<std::mutex> guard(lock_);
-    woken_ = true;
-    arrived_.notify_all();
+  ptrdiff_t Read(uint8_t* bytes, size_t size) override {
+    const ptrdiff_t got = Take(bytes, size);
+    Note("read " + std::to_string(got));
+    return got;
   }
 
   std::string Name() const override { return "fake" + std::to_string(index_); }
 
-  // The far end sends `bytes`; the next Read takes them in one.
+  // The far end sends `bytes`; the next Read takes them.
   void Arrive(const std::string& bytes) {
     std::lock_guard<std::mutex> guard(lock_);
-    arrivals_.push_back(bytes);
-    arrived_.notify_all();
+    arrivals_ += bytes;
   }
-  void Flood() {
-    std::lock_guard<std::mutex> guard(lock_);
-    flood_ = true;
-    arrived_.notify_all();
-  }
-  // The reads that take only what is there: a wait's passes and its take at the deadline.
-  int ReadsWithoutWaiting() {
-    std::lock_guard<std::mutex> guard(lock_);
-    return reads_without_waiting_;
-  }
-  void FailWritesWith(WriteResult result) {
-    std::lock_guard<std::mutex> guard(lock_);
-    write_result_ = result;
-  }
-  void RefuseFormats() {
-    std::lock_guard<std::mutex> guard(lock_);
-    refuse_format_ = true;
-  }
-  std::vector<hw::LineFormat> Formats() {
-    std::lock_guard<std::mutex> guard(lock_);
-    return formats_;
-  }
-  std::vector<std::string> Writes() {
-    std::lock_guard<std::mutex> guard(lock_);
-    return writes_;
-  }
+  void Flood() { flood_ = true; }
+  void Vanish() { gone_ = true; }
+  void FailWritesWith(WriteResult result) { write_result_ = result; }
+  void FailDrainsWith(WriteResult result) { drain_result_ = result; }
+  void RefuseFormats() { refuse_format_ = true; }
+  const std::vector<hw::LineFormat>& Formats() const { return formats_; }
+  const std::vector<std::string>& Writes() const { return writes_; }
 
  private:
+  void Note(const std::string& call) const {
+    if (index_ == 0) calls.push_back(call);
+  }
+  // A stop that the device's wait meets is raised meanwhile.
+  static WriteResult Result(WriteResult result, std::string& error) {
+    if (result == WriteResult::kFailed) error = "cannot send: the device failed it";
+    if (result == WriteResult::kStopped) RaiseStop();
+    return result;
+  }
+  ptrdiff_t Take(uint8_t* bytes, size_t size) {
+    if (gone_) return -1;
+    if (flood_) {
+      for (size_t i = 0; i < size; ++i) bytes[i] = static_cast<uint8_t>('0' + flooded_++ % 10);
+      return static_cast<ptrdiff_t>(size);
+    }
+    std::lock_guard<std::mutex> guard(lock_);
+    const size_t count = std::min(size, arrivals_.size());
+    arrivals_.copy(reinterpret_cast<char*>(bytes), count);
+    arrivals_.erase(0, count);
+    return static_cast<ptrdiff_t>(count);
+  }
+
   const int index_;
-  std::mutex lock_;
-  std::condition_variable arrived_;
-  std::deque<std::string> arrivals_;
-  bool woken_ = false;
+  std::mutex lock_;  // the far end may send from a thread of its own
+  std::string arrivals_;
   bool flood_ = false;
+  bool gone_ = false;
   uint64_t flooded_ = 0;
-  int reads_without_waiting_ = 0;
   WriteResult write_result_ = WriteResult::kDone;
+  WriteResult drain_result_ = WriteResult::kDone;
   std::vector<std::string> writes_;
   bool refuse_format_ = false;
   std::vector<hw::LineFormat> formats_;
@@ -163,56 +155,46 @@ std::function<void()> on_interrupt;
 hosted_pc::Line& LineOf(int index) {
   return lines[index];
 }
-void NoStop() {}
-// COM1's reads without waiting when the latest wait began.
-std::atomic<int> reads_at_wait{0};
-
-void SleepFor(uint16_t ms) {
-  reads_at_wait = lines[0].ReadsWithoutWaiting();
-  std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+void EndOnStop() {
+  bool pending = false;
+  {
+    std::lock_guard<std::mutex> guard(stop_lock);
+    std::swap(pending, stop_pending);
+  }
+  if (pending) EndProgram(kExitInterrupted);
 }
-void StartThread(const std::function<void()>& start) {
-  start();
+// The host's sleep: `ms` of the wall clock, or until a stop.
+void SleepFor(uint16_t ms) {
+  calls.push_back("sleep " + std::to_string(ms));
+  std::unique_lock<std::mutex> guard(stop_lock);
+  stop_raised.wait_for(guard, std::chrono::milliseconds(ms), [] { return stop_pending; });
 }
 [[noreturn]] void ExitWith(uint8_t status) {
   std::fflush(stdout);
   _exit(status);
 }
-constexpr hosted_pc::Host kFakeHost = {LineOf, NoStop, SleepFor, StartThread, ExitWith};
+constexpr hosted_pc::Host kFakeHost = {LineOf, EndOnStop, SleepFor, ExitWith};
 
 // The bytes the handler took, in order, and the interrupts it ran.
-std::mutex taken_lock;
 std::string taken;
-std::atomic<int> interrupts{0};
+int interrupts = 0;
 
 void TakeByte() {
   const uint8_t status = PortIn(kCom1 + UART_LSR);
   Check((status & UART_LSR_OE) == 0, "the receiver overran");
-  if ((status & UART_LSR_DR) != 0) {
-    std::lock_guard<std::mutex> guard(taken_lock);
-    taken += static_cast<char>(PortIn(kCom1 + UART_RX));
-  }
+  if ((status & UART_LSR_DR) != 0) taken += static_cast<char>(PortIn(kCom1 + UART_RX));
 }
 
-std::string Taken() {
-  std::lock_guard<std::mutex> guard(taken_lock);
-  return taken;
+// The calls that start with `kind`.
+int Count(const std::string& kind) {
+  int count = 0;
+  for (const std::string& call : calls) count += call.starts_with(kind) ? 1 : 0;
+  return count;
 }
 
-// Waits, by the wall clock and with a wide margin, until `done`.
-bool Within(std::chrono::seconds limit, const std::function<bool()>& done) {
-  const auto end = std::chrono::steady_clock::now() + limit;
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  return true;
-}
-
-// COM1 at 9600 bit/s 8N1 with its receive interrupt on IRQ 4, as the serial driver sets it
-// up.
-// A case that does not end in time fails.
-void OpenCom1() {
+// COM1 at `divisor`, 8N1, with its receive interrupt on IRQ 4, as the serial driver sets it
+// up. A case that does not end in time fails.
+void OpenCom1(uint8_t divisor = kDivisor9600) {
   std::thread([] {
     std::this_thread::sleep_for(std::chrono::seconds(20));
     Fail("the case did not end");
@@ -220,16 +202,25 @@ void OpenCom1() {
   hosted_pc::MachineStartup(kFakeHost);
   on_interrupt = TakeByte;
   SetIntVector(kCom1Vector, ReceiveHandlerVector());
+  DisableInterrupts();
   // The character format first, then the divisor, as the serial driver does.
   PortOut(kCom1 + UART_LCR, UART_LCR_WLEN8);
   PortOut(kCom1 + UART_LCR, UART_LCR_WLEN8 | UART_LCR_DLAB);
-  PortOut(kCom1 + UART_DLL, kDivisor9600);
+  PortOut(kCom1 + UART_DLL, divisor);
   PortOut(kCom1 + UART_DLM, 0);
   PortOut(kCom1 + UART_LCR, UART_LCR_WLEN8);
   PortOut(kCom1 + UART_MCR, UART_MCR_DTR | UART_MCR_RTS | UART_MCR_OUT2);
   PortOut(kCom1 + UART_IER, UART_IER_RDI);
   PortOut(PIC_MASTER_IMR, static_cast<uint8_t>(PortIn(PIC_MASTER_IMR) & ~kCom1IrqMask));
   EnableInterrupts();
+}
+
+void Send(const std::string& bytes) {
+  for (const char c : bytes) {
+    while ((PortIn(kCom1 + UART_LSR) & UART_LSR_THRE) == 0) {
+    }
+    PortOut(kCom1 + UART_TX, static_cast<uint8_t>(c));
+  }
 }
 
 class HostedPc : public ::testing::Test {
@@ -244,128 +235,173 @@ TEST_F(HostedPc, OneBytePerInterruptTheNextOnlyAfterRbrWasRead) {
         // The first interrupt leaves its byte in RBR: nothing may follow it until the main
         // flow reads it.
         on_interrupt = [] {
-          ++interrupts;
-          if (interrupts > 1) TakeByte();
+          if (++interrupts > 1) TakeByte();
         };
         lines[0].Arrive("ABCD");
-        Check(Within(std::chrono::seconds(10), [] { return interrupts == 1; }), "no interrupt");
-        std::this_thread::sleep_for(kSettle);
-        Check(interrupts == 1, "a byte went into RBR before RBR was read");
+        Delay(1);
+        Check(interrupts == 1, "interrupts before RBR was read: " + std::to_string(interrupts));
         Check((PortIn(kCom1 + UART_LSR) & UART_LSR_OE) == 0, "the receiver overran");
         const char first = static_cast<char>(PortIn(kCom1 + UART_RX));
-        Check(Within(std::chrono::seconds(10), [] { return Taken().size() == 3; }),
-              "the rest did not come, one per interrupt: " + Taken());
-        Check(first == 'A' && Taken() == "BCD", "order: " + std::string(1, first) + Taken());
-        Check(interrupts == 4, "interrupts: " + std::to_string(interrupts.load()));
+        Check(first == 'A' && taken == "BCD", "order: " + std::string(1, first) + taken);
+        Check(interrupts == 4, "interrupts: " + std::to_string(interrupts));
         EndProcess(0);
       },
       ::testing::ExitedWithCode(0), "^$");
 }
 
-// A reply with a pause in the middle: a read that finds nothing is not the line gone. The
-// wait's gathering takes what arrived every 250 ms; the pause spans the pass at 500 ms.
-TEST_F(HostedPc, AReplyWithAPauseInTheMiddleArrivesWhole) {
+// Bytes that came before the set-up read RBR: each of its reads discards one, as a UART's
+// would, and the rest reach the handler once interrupts are on.
+TEST_F(HostedPc, TheSetUpsReadsDiscardWhatArrivedBeforeThem) {
   EXPECT_EXIT(
       {
         OpenCom1();
-        std::thread far_end([] {
-          std::this_thread::sleep_for(std::chrono::milliseconds(200));
-          lines[0].Arrive(":0103");
-          std::this_thread::sleep_for(std::chrono::milliseconds(350));
-          lines[0].Arrive("0C04D2\r\n");
-        });
-        Delay(1000);
-        far_end.join();
-        Check(Taken() == ":01030C04D2\r\n", "taken: " + Taken());
+        DisableInterrupts();
+        lines[0].Arrive("XYZ!");
+        const char first = static_cast<char>(PortIn(kCom1 + UART_RX));
+        const char second = static_cast<char>(PortIn(kCom1 + UART_RX));
+        Check(first == 'X' && second == 'Y', "discarded: " + std::string{first, second});
+        Check(taken.empty(), "the handler ran with interrupts off: " + taken);
+        EnableInterrupts();
+        Check(taken == "Z!", "taken: " + taken);
+        EndProcess(0);
+      },
+      ::testing::ExitedWithCode(0), "^$");
+}
+
+// A read that finds nothing is not the line gone; a line that is gone is not read again, and
+// the run goes on with what had arrived.
+TEST_F(HostedPc, AnEmptyLineIsNotALineGone) {
+  EXPECT_EXIT(
+      {
+        OpenCom1();
+        (void)PortIn(kCom1 + UART_IIR);
+        lines[0].Arrive(":0103");
+        Delay(1);
+        lines[0].Arrive("0C04D2\r\n");
+        Delay(1);
+        Check(taken == ":01030C04D2\r\n", "taken: " + taken);
+        lines[0].Vanish();
+        Delay(1);
+        Delay(1);
+        Check(Count("read -1") == 1, "reads of a line gone: " + std::to_string(Count("read -1")));
         EndProcess(0);
       },
       ::testing::ExitedWithCode(0), "^$");
 }
 
 // A far end that never stops: the wait ends at its deadline with one read of what the line
-// holds, and the end of the run is not held up by it either.
+// holds then, a buffer's worth, and the end of the run is not held up by it either.
 TEST_F(HostedPc, TheDeadlineBoundsTheTake) {
   EXPECT_EXIT(
       {
         OpenCom1();
         lines[0].Flood();
-        Check(Within(std::chrono::seconds(10), [] { return !Taken().empty(); }),
-              "the flood did not arrive");
         Delay(20);
-        // The take at its deadline, and at most one gathering pass should a loaded machine
-        // stretch the 20 ms to a pass's 250. Once the wait is over the reception thread
-        // reads again, waiting, as it may before this line counts.
-        const int reads = lines[0].ReadsWithoutWaiting() - reads_at_wait;
-        Check(reads <= 2, "reads during the wait: " + std::to_string(reads));
+        Check(Count("read") == 1, "reads: " + std::to_string(Count("read")));
+        Check(taken.size() == hosted_pc::kLineBufferBytes,
+              "taken: " + std::to_string(taken.size()));
         EndProcess(0);
       },
       ::testing::ExitedWithCode(0), "^$");
 }
 
-// The main flow does not run while the handler does, as on one CPU.
-TEST_F(HostedPc, AMainFlowPortInWaitsForTheHandler) {
+struct GatheringCase {
+  const char* name;
+  uint8_t divisor;
+  uint16_t wait_ms;
+  int sleeps;  // the wait's passes, each ending in one read
+};
+
+class Gathering : public HostedPc, public ::testing::WithParamInterface<GatheringCase> {};
+
+// The host's buffer holds 4 KB: a wait whose bytes fit is read once, at its deadline; at
+// 115200 bit/s 500 ms bring 5.6 KB, so the wait reads whenever 2 KB may have come (178 ms).
+TEST_P(Gathering, ReadsAsOftenAsTheBufferNeeds) {
   EXPECT_EXIT(
       {
-        OpenCom1();
-        static std::mutex gate;
-        static std::condition_variable opened;
-        static bool release = false;
-        static std::atomic<int> order{0};
-        static std::atomic<int> handler_done{0};
-        static std::atomic<int> port_in_done{0};
-        on_interrupt = [] {
-          ++interrupts;
-          std::unique_lock<std::mutex> guard(gate);
-          opened.wait(guard, [] { return release; });
-          TakeByte();
-          handler_done = ++order;
-        };
-        lines[0].Arrive("X");
-        Check(Within(std::chrono::seconds(10), [] { return interrupts == 1; }), "no interrupt");
-        std::thread main_flow([] {
-          (void)PortIn(kCom1 + UART_SCR);
-          port_in_done = ++order;
-        });
-        std::this_thread::sleep_for(kSettle);
-        Check(port_in_done == 0, "PortIn returned while the handler ran");
-        {
-          std::lock_guard<std::mutex> guard(gate);
-          release = true;
-          opened.notify_all();
-        }
-        main_flow.join();
-        Check(handler_done == 1 && port_in_done == 2, "the handler did not end first");
+        OpenCom1(GetParam().divisor);
+        calls.clear();
+        Delay(GetParam().wait_ms);
+        Check(Count("sleep") == GetParam().sleeps && Count("read") == GetParam().sleeps,
+              "sleeps " + std::to_string(Count("sleep")) + ", reads " +
+                  std::to_string(Count("read")));
         EndProcess(0);
       },
       ::testing::ExitedWithCode(0), "^$");
 }
 
-// The transmitter holds what it sends, as a 16-byte FIFO, and the line gets it in one write.
-TEST_F(HostedPc, TheTransmitterHandsItsBytesOverInOneWrite) {
+INSTANTIATE_TEST_SUITE_P(Rates, Gathering,
+                         ::testing::Values(GatheringCase{"Wait9600", kDivisor9600, 500, 1},
+                                           GatheringCase{"Wait115200", kDivisor115200, 500, 3},
+                                           GatheringCase{"Short115200", kDivisor115200, 100, 1}),
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
+
+// A stop of the host ends a wait at once, with the stop's status and no line.
+TEST_F(HostedPc, AStopEndsTheWait) {
   EXPECT_EXIT(
       {
         OpenCom1();
-        const std::string request = ":010300640006\r\n";
-        for (const char c : request) {
-          while ((PortIn(kCom1 + UART_LSR) & UART_LSR_THRE) == 0) {
-          }
-          PortOut(kCom1 + UART_TX, static_cast<uint8_t>(c));
-        }
+        std::thread([] {
+          std::this_thread::sleep_for(std::chrono::milliseconds(50));
+          RaiseStop();
+        }).detach();
+        Delay(15000);
+        Fail("the wait went on");
+      },
+      ::testing::ExitedWithCode(kExitInterrupted), "^$");
+}
+
+struct TransmitCase {
+  const char* name;
+  size_t length;
+  std::vector<size_t> writes;
+};
+
+class Transmitter : public HostedPc, public ::testing::WithParamInterface<TransmitCase> {};
+
+// The transmitter holds what it sends, as a 16-byte FIFO: the line gets each full FIFO in one
+// write and the rest at the wait, which drains the line before its sleep.
+TEST_P(Transmitter, HandsItsBytesOverAFifoAtATime) {
+  EXPECT_EXIT(
+      {
+        OpenCom1();
+        calls.clear();
+        std::string request;
+        for (size_t i = 0; i < GetParam().length; ++i) request += static_cast<char>('a' + i % 26);
+        Send(request);
         Delay(1);
-        const std::vector<std::string> writes = lines[0].Writes();
-        Check(writes.size() == 1 && writes[0] == request,
-              "writes: " + std::to_string(writes.size()));
+        std::vector<std::string> expected;
+        size_t from = 0;
+        for (const size_t size : GetParam().writes) {
+          Check(from + size <= request.size(), "the case's sizes are too many");
+          expected.push_back("write " + std::to_string(size));
+          from += size;
+        }
+        expected.insert(expected.end(), {"drain", "sleep 1", "read 0"});
+        std::string seen;
+        for (const std::string& call : calls) seen += call + "; ";
+        Check(calls == expected, "calls: " + seen);
+        std::string written;
+        for (const std::string& write : lines[0].Writes()) written += write;
+        Check(written == request, "written: " + written);
         EndProcess(0);
       },
       ::testing::ExitedWithCode(0), "^$");
 }
+
+INSTANTIATE_TEST_SUITE_P(Lengths, Transmitter,
+                         ::testing::Values(TransmitCase{"Fifteen", 15, {15}},
+                                           TransmitCase{"Sixteen", 16, {16}},
+                                           TransmitCase{"Seventeen", 17, {16, 1}},
+                                           TransmitCase{"ThirtyThree", 33, {16, 16, 1}}),
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
 
 // The set-up changes the format register by register; the line takes the one it ends with.
 TEST_F(HostedPc, TheLineTakesTheFormatOnceTheSetUpIsOver) {
   EXPECT_EXIT(
       {
         OpenCom1();
-        const std::vector<hw::LineFormat> formats = lines[0].Formats();
+        const std::vector<hw::LineFormat>& formats = lines[0].Formats();
         Check(formats.size() == 1, "formats given: " + std::to_string(formats.size()));
         Check(formats[0].divisor == kDivisor9600 && formats[0].data_bits == 8 &&
                   formats[0].parity == hw::Parity::kNone,
@@ -387,35 +423,48 @@ TEST_F(HostedPc, AFormatTheLineRefusesEndsTheRunAtTheSetUp) {
       "^dt510: COM1 \\(fake0\\): the device does not take the line format\n$");
 }
 
-struct WriteFailureCase {
+struct SendFailureCase {
   const char* name;
+  bool in_drain;  // the write went; the drain fails
   WriteResult result;
+  int status;
   const char* line;  // what stderr says
 };
 
-class WriteFailure : public HostedPc, public ::testing::WithParamInterface<WriteFailureCase> {};
+class SendFailure : public HostedPc, public ::testing::WithParamInterface<SendFailureCase> {};
 
-// A byte the device does not take ends the run with status 2 and one line that says why.
-TEST_P(WriteFailure, EndsTheRunWithTwoAndOneLine) {
+// A byte the device does not take, or does not send, ends the run with status 2 and one line
+// that says why; a stop that came meanwhile ends it with the stop's status, and no line.
+TEST_P(SendFailure, EndsTheRunWithItsStatusAndLine) {
   EXPECT_EXIT(
       {
         OpenCom1();
-        lines[0].FailWritesWith(GetParam().result);
+        if (GetParam().in_drain)
+          lines[0].FailDrainsWith(GetParam().result);
+        else
+          lines[0].FailWritesWith(GetParam().result);
         PortOut(kCom1 + UART_TX, ':');
         Delay(1);
         Fail("the run went on");
       },
-      ::testing::ExitedWithCode(ExitDeviceFailed), GetParam().line);
+      ::testing::ExitedWithCode(GetParam().status), GetParam().line);
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Results, WriteFailure,
-    ::testing::Values(WriteFailureCase{"TimedOut", WriteResult::kTimedOut,
-                                       "^dt510: COM1 \\(fake0\\): cannot send: the device took no "
-                                       "byte in 2 s \\(its output is held\\)\n$"},
-                      WriteFailureCase{
-                          "Failed", WriteResult::kFailed,
-                          "^dt510: COM1 \\(fake0\\): cannot send: the device failed it\n$"}),
+    Results, SendFailure,
+    ::testing::Values(
+        SendFailureCase{"WriteTimedOut", false, WriteResult::kTimedOut, ExitDeviceFailed,
+                        "^dt510: COM1 \\(fake0\\): cannot send: the device took no byte in 2 s "
+                        "\\(its output is held\\)\n$"},
+        SendFailureCase{"WriteFailed", false, WriteResult::kFailed, ExitDeviceFailed,
+                        "^dt510: COM1 \\(fake0\\): cannot send: the device failed it\n$"},
+        SendFailureCase{"WriteStopped", false, WriteResult::kStopped, kExitInterrupted, "^$"},
+        SendFailureCase{"DrainTimedOut", true, WriteResult::kTimedOut, ExitDeviceFailed,
+                        "^dt510: COM1 \\(fake0\\): cannot send: the device did not send what it "
+                        "took in 2 s \\(its output is held\\)\n$"},
+        SendFailureCase{"DrainFailed", true, WriteResult::kFailed, ExitDeviceFailed,
+                        "^dt510: COM1 \\(fake0\\): cannot send: the device failed it\n$"},
+        SendFailureCase{"DrainStopped", true, WriteResult::kStopped, kExitInterrupted, "^$"}),
     [](const auto& param_info) { return std::string(param_info.param.name); });
 
 }  // namespace

@@ -1,16 +1,9 @@
 // Floods COM1's receive ring through a pty: a writer thread feeds a known byte sequence into
-// the pty's far end, the platform's reception thread runs the receive interrupt for each byte,
-// and the main flow takes them out with ComReadByte as fast as it can. Every byte must come
-// out once, in order. The writer keeps at most half a ring ahead of the reader, so the ring
-// itself can never overrun and a lost byte is a fault, not a race.
-//
-// The ring has no full test: the handler may store into a slot again only because the reader
-// took its byte long before, and here that order runs through the kernel (the writer waits
-// for the reader, the pty carries the bytes to the reception thread). ThreadSanitizer cannot
-// see the kernel, so the writer passes the machine's lock (a vector read takes it), which the
-// reception thread takes for each byte, before it writes. The order that matters inside the
-// program, a byte stored before RxHead is published, is still checked: nothing here orders the
-// handler's store before the reader's load.
+// the pty's far end, and the main flow lets the platform take what arrived (a short wait, which
+// reads the line at its deadline and runs the receive interrupt for each byte) and then takes
+// the bytes out of the ring with ComReadByte. Every byte must come out once, in order. The
+// writer keeps at most half a ring ahead of the reader, so the ring itself can never overrun
+// and a lost byte is a fault, not a race.
 //
 // Usage: ring_flood_test [bytes]   (default 1000000); prints "flood bytes N mismatches M".
 #include <fcntl.h>
@@ -21,7 +14,6 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
-#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -39,6 +31,7 @@ constexpr uint16_t kDivisor9600 = 12;
 constexpr uint64_t kMaxAhead = 4096;  // half the ring
 constexpr size_t kChunk = 512;
 constexpr auto kStall = std::chrono::seconds(20);
+constexpr uint16_t kGatherMs = 1;
 
 // 7-bit characters, as a 7E1 line carries them, from a fixed linear congruential sequence.
 class Pattern {
@@ -88,7 +81,6 @@ int main(int argc, char** argv) {
         std::this_thread::yield();
         continue;
       }
-      GetIntVector(0);
       const size_t n = static_cast<size_t>(std::min<uint64_t>(kChunk, total - sent));
       for (size_t i = 0; i < n; ++i) chunk[i] = pattern.Next();
       size_t done = 0;
@@ -109,6 +101,7 @@ int main(int argc, char** argv) {
     const uint8_t byte = ComReadByte();
     if (RxGotByte == 0) {
       if (std::chrono::steady_clock::now() - last_progress > kStall) break;
+      Delay(kGatherMs);
       continue;
     }
     if (byte != expected.Next()) ++mismatches;

@@ -1,17 +1,20 @@
-// The Linux line on a pty whose far end is this test: a read takes what has arrived, an empty
-// tty is not the line gone, a wake ends a read that waits (or the next one), and a far end
-// that closes is.
+// The Linux line on a pty whose far end is this test: a read takes what has arrived without
+// waiting, an empty tty is not the line gone and a far end that closes is; a wait for the
+// device ends on an ending signal.
 #include "platform/linux/tty_com_line.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <stdlib.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <chrono>
-#include <future>
 #include <string>
 #include <thread>
+
+#include "platform/linux/signals.h"
 
 namespace {
 
@@ -35,35 +38,56 @@ class TtyComLineTest : public ::testing::Test {
 
   int master_ = -1;
   linux_pc::TtyComLine line_{0};
-  // A read on another thread; its end is awaited after TearDown has closed the far end.
-  std::future<ptrdiff_t> read_;
 };
 
 TEST_F(TtyComLineTest, ReadsWhatArrivedAndNothingIsNotTheLineGone) {
   uint8_t bytes[16];
-  EXPECT_EQ(line_.Read(bytes, sizeof bytes, 0), 0);
-  EXPECT_EQ(line_.Read(bytes, sizeof bytes, 50), 0);
+  EXPECT_EQ(line_.Read(bytes, sizeof bytes), 0);
   ASSERT_EQ(write(master_, "abc", 3), 3);
-  ASSERT_EQ(line_.Read(bytes, sizeof bytes, hosted_pc::kNoTimeout), 3);
+  // The pty hands the bytes over a moment later.
+  ptrdiff_t got = 0;
+  for (int tries = 0; got == 0 && tries < 1000; ++tries) {
+    got = line_.Read(bytes, sizeof bytes);
+    if (got == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  ASSERT_EQ(got, 3);
   EXPECT_EQ(std::string(reinterpret_cast<char*>(bytes), 3), "abc");
+  EXPECT_EQ(line_.Read(bytes, sizeof bytes), 0);
   close(master_);
   master_ = -1;
-  EXPECT_EQ(line_.Read(bytes, sizeof bytes, hosted_pc::kNoTimeout), -1);
+  EXPECT_EQ(line_.Read(bytes, sizeof bytes), -1);
 }
 
-TEST_F(TtyComLineTest, AWakeEndsAReadThatWaits) {
-  read_ = std::async(std::launch::async, [this] {
-    uint8_t bytes[16];
-    return line_.Read(bytes, sizeof bytes, hosted_pc::kNoTimeout);
+// What the line was given has left at once on a pty, which has no output queue of its own;
+// a far end that went away leaves nothing to wait for.
+TEST_F(TtyComLineTest, APtyDrainsAtOnce) {
+  std::string error;
+  const uint8_t request[] = ":01030064000692\r\n";
+  ASSERT_EQ(line_.Write(request, sizeof request - 1, error), hosted_pc::WriteResult::kDone);
+  EXPECT_EQ(line_.Drain(error), hosted_pc::WriteResult::kDone) << error;
+  close(master_);
+  master_ = -1;
+  EXPECT_EQ(line_.Drain(error), hosted_pc::WriteResult::kDone) << error;
+}
+
+// Output held (the tty stopped): the write waits for room, and an ending signal ends that
+// wait as a stop, not as a failure of the device.
+TEST_F(TtyComLineTest, AnEndingSignalEndsAWaitForRoom) {
+  linux_pc::InstallSignals();
+  const int other = open(DT510_PTY_PATH, O_RDWR | O_NOCTTY | O_CLOEXEC);
+  ASSERT_GE(other, 0) << "opening the claimed tty beside the line takes root";
+  ASSERT_EQ(tcflow(other, TCOOFF), 0);
+  std::thread signaller([] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    kill(getpid(), SIGTERM);
   });
-  EXPECT_EQ(read_.wait_for(std::chrono::milliseconds(200)), std::future_status::timeout);
-  line_.Wake();
-  ASSERT_EQ(read_.wait_for(std::chrono::seconds(10)), std::future_status::ready);
-  EXPECT_EQ(read_.get(), 0);
-  // A wake given while no read waits ends the next one.
-  line_.Wake();
-  uint8_t bytes[16];
-  EXPECT_EQ(line_.Read(bytes, sizeof bytes, hosted_pc::kNoTimeout), 0);
+  std::string error;
+  const uint8_t request[] = ":01030064000692\r\n";
+  const hosted_pc::WriteResult result = line_.Write(request, sizeof request - 1, error);
+  signaller.join();
+  tcflow(other, TCOON);
+  close(other);
+  EXPECT_EQ(result, hosted_pc::WriteResult::kStopped) << error;
 }
 
 }  // namespace

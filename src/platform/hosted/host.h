@@ -3,7 +3,6 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 
 #include "platform/hosted/line.h"
 
@@ -17,9 +16,6 @@ struct Host {
   void (*end_on_pending_stop)();
   // Sleeps `ms` milliseconds by the host's clock, or until a stop arrives.
   void (*sleep)(uint16_t ms);
-  // Calls `start`, which starts a thread, so that the thread takes none of the stops: they
-  // reach the main flow, whose blocked calls they must interrupt.
-  void (*start_without_stops)(const std::function<void()>& start);
   // Ends the process; every line is closed by then.
   [[noreturn]] void (*exit)(uint8_t status);
 };

@@ -1,9 +1,9 @@
 // Port I/O, the interrupt flag, the vector services and the delay of the software PC, and the
-// end of the process, for every hosted machine. One lock guards the board: the main flow and
-// the reception threads take turns on it as one CPU and its interrupts would.
+// end of the process, for every hosted machine. The program's one flow runs them all: after
+// each platform call of the main flow, the receive interrupts that are due are taken, as a
+// CPU takes them between two instructions.
 #include "platform/hosted/hosted_pc.h"
 
-#include <array>
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -22,12 +22,15 @@ namespace {
 constexpr uint16_t kUartPortMask = 0xFFF8;  // a UART decodes eight ports from its base
 
 std::optional<Machine> machine;
-thread_local bool in_interrupt = false;
 
 int UartAt(uint16_t port) {
   for (size_t i = 0; i < hw::kPcSerialPorts.size(); ++i)
     if (hw::kPcSerialPorts[i].base == (port & kUartPortMask)) return static_cast<int>(i);
   return -1;
+}
+
+uint16_t OffsetOf(uint16_t port) {
+  return port & static_cast<uint16_t>(~kUartPortMask);
 }
 
 [[noreturn]] void DeviceFailed(int index, const std::string& reason) {
@@ -38,46 +41,42 @@ int UartAt(uint16_t port) {
 
 // A setting the device refused, or bytes it did not take, end the run; a stop that came
 // meanwhile (and cut a wait for the device short) ends it first.
-void CheckApplied(int index, std::unique_lock<std::mutex>& lock) {
+void CheckApplied(int index) {
   if (index < 0) return;
   std::string& failure = machine->ports[static_cast<size_t>(index)].failure;
   if (failure.empty()) return;
   const std::string reason = std::move(failure);
   failure.clear();
-  lock.unlock();
   machine->host.end_on_pending_stop();
   DeviceFailed(index, reason);
 }
 
 // Before an access to a UART other than the sender's (an LSR poll, a THR write): what the
 // transmitters hold goes to their lines, in one write each.
-void SendHeldBytes(std::unique_lock<std::mutex>& lock) {
+void SendHeldBytes() {
   for (size_t i = 0; i < machine->ports.size(); ++i) {
     machine->SendHeld(i);
-    CheckApplied(static_cast<int>(i), lock);
+    CheckApplied(static_cast<int>(i));
   }
 }
 
 // Before anything but an access to a UART: the lines take what their UARTs were given.
-void SettleLines(std::unique_lock<std::mutex>& lock) {
+void SettleLines() {
   for (size_t i = 0; i < machine->ports.size(); ++i) {
     machine->Settle(i);
-    CheckApplied(static_cast<int>(i), lock);
+    CheckApplied(static_cast<int>(i));
   }
 }
 
-// The main flow's side of every platform call: a pending stop ends the run here, and nothing
-// of the main flow runs while an interrupt handler does, as on one CPU.
-std::unique_lock<std::mutex> EnterMainFlow() {
-  if (!in_interrupt) machine->host.end_on_pending_stop();
-  std::unique_lock<std::mutex> lock(machine->lock);
-  if (!in_interrupt) machine->changed.wait(lock, [] { return !machine->in_handler; });
-  return lock;
+// The main flow's side of every platform call: a pending stop ends the run here. The
+// handler's own calls are not the main flow's: the run ends once it has returned.
+void EnterMainFlow() {
+  if (!machine->in_interrupt) machine->host.end_on_pending_stop();
 }
 
 // The device is opened at the first access to its UART; a failure ends the run there, before
 // anything has been sent. Returns the UART's index, or -1 for a port of no UART.
-int ClaimUart(uint16_t port_address, std::unique_lock<std::mutex>& lock) {
+int ClaimUart(uint16_t port_address) {
   const int index = UartAt(port_address);
   if (index < 0) return index;
   Port& port = machine->ports[static_cast<size_t>(index)];
@@ -85,31 +84,51 @@ int ClaimUart(uint16_t port_address, std::unique_lock<std::mutex>& lock) {
   port.claimed = true;
   std::string error;
   Line& line = machine->host.line(index);
-  if (!line.Open(error) || !machine->StartReception(index, error)) {
-    lock.unlock();
-    DeviceFailed(index, error);
-  }
+  if (!line.Open(error)) DeviceFailed(index, error);
   port.open = true;
   // The UART's DTR and RTS start as the device has them, not dropped.
   port.modem_lines = line.ModemControlAtOpen() & (UART_MCR_DTR | UART_MCR_RTS);
   machine->uarts[static_cast<size_t>(index)].Write(UART_MCR, port.modem_lines);
-  CheckApplied(index, lock);
+  CheckApplied(index);
   return index;
 }
 
 // RBR of COM1, as the receive handler reads it: the bytes of the reply.
 bool IsCom1Receiver(int index, uint16_t port) {
-  const uint16_t offset = port & static_cast<uint16_t>(~kUartPortMask);
-  return index == 0 && offset == UART_RX && !machine->uarts[0].Dlab();
+  return index == 0 && OffsetOf(port) == UART_RX && !machine->uarts[0].Dlab();
+}
+
+// The main flow reads the receive side (RBR, IIR): what the line holds reaches the UART
+// first. LSR is the transmitter's poll too, which needs nothing of the line.
+bool ReceiverRead(int index, uint16_t port) {
+  if (index < 0 || machine->in_interrupt) return false;
+  const uint16_t offset = OffsetOf(port);
+  return offset == UART_IIR ||
+         (offset == UART_RX && !machine->uarts[static_cast<size_t>(index)].Dlab());
 }
 
 // The accesses of a program that sends: a poll of LSR and a write of THR. Anything else lets
 // the held bytes go first.
 bool TransmitterAccess(int index, uint16_t port, bool write) {
   if (index < 0) return false;
-  const uint16_t offset = port & static_cast<uint16_t>(~kUartPortMask);
+  const uint16_t offset = OffsetOf(port);
   if (!write) return offset == UART_LSR;
   return offset == UART_TX && !machine->uarts[static_cast<size_t>(index)].Dlab();
+}
+
+std::string FailureOf(WriteResult result, std::string&& error, const char* bound) {
+  switch (result) {
+    case WriteResult::kDone:
+      return {};
+    case WriteResult::kTimedOut:
+      return std::string("cannot send: the device ") + bound + " in " +
+             std::to_string(kWriteBoundMs / 1000) + " s (its output is held)";
+    case WriteResult::kStopped:
+      return "interrupted";
+    case WriteResult::kFailed:
+      break;
+  }
+  return std::move(error);
 }
 
 }  // namespace
@@ -134,15 +153,13 @@ Machine::Machine(const Host& the_host) : hw::PcBoard(false), host(the_host) {
     hooks.modem_control_changed = [&port](uint8_t mcr) {
       if (port.open) port.modem_control = static_cast<uint8_t>(mcr & (UART_MCR_DTR | UART_MCR_RTS));
     };
-    // Reading RBR frees the receiver: the reception thread may hand over the next byte.
-    hooks.rbr_read = [this] { changed.notify_all(); };
   }
 }
 
 void Machine::Hold(size_t index, uint8_t byte) {
   Port& port = ports[index];
   if (!port.open) return;
-  port.held[port.held_count++] = byte;
+  port.held.at(port.held_count++) = byte;
   if (port.held_count == port.held.size()) SendHeld(index);
 }
 
@@ -175,48 +192,19 @@ void Machine::SendHeld(size_t index) {
   port.held_count = 0;
   if (!port.failure.empty()) return;
   std::string error;
-  switch (host.line(static_cast<int>(index)).Write(port.held.data(), count, error)) {
-    case WriteResult::kDone:
-      return;
-    case WriteResult::kTimedOut:
-      port.failure = "cannot send: the device took no byte in " +
-                     std::to_string(kWriteBoundMs / 1000) + " s (its output is held)";
-      return;
-    case WriteResult::kStopped:
-      port.failure = "interrupted";
-      return;
-    case WriteResult::kFailed:
-      port.failure = error;
-      return;
-  }
+  const WriteResult result =
+      host.line(static_cast<int>(index)).Write(port.held.data(), count, error);
+  port.failure = FailureOf(result, std::move(error), "took no byte");
+  port.sent = true;
 }
 
-void Machine::ServeInterrupts(int uart, std::unique_lock<std::mutex>& guard) {
-  const auto receiver_full = [this, uart] {
-    return !uarts[static_cast<size_t>(uart)].CanReceive();
-  };
-  for (;;) {
-    changed.wait(guard,
-                 [&] { return stopping || !receiver_full() || (InterruptDue() && !in_handler); });
-    if (stopping || !receiver_full()) return;
-    // Interrupt acknowledge: the CPU clears IF and enters the handler of the 8259's vector;
-    // its IRET sets IF again. The program's handler runs as the main flow's code does,
-    // without the lock; nothing of the main flow runs meanwhile.
-    const uint8_t vector = Acknowledge();
-    in_handler = true;
-    if (ProgramOwns(vector)) {
-      guard.unlock();
-      in_interrupt = true;
-      ComReceiveHandler();
-      in_interrupt = false;
-      guard.lock();
-    } else {
-      BiosInterrupt(vector);
-    }
-    in_handler = false;
-    InterruptReturn();
-    changed.notify_all();
-  }
+void Machine::Drain(size_t index) {
+  Port& port = ports[index];
+  if (!port.sent || !port.failure.empty()) return;
+  port.sent = false;
+  std::string error;
+  const WriteResult result = host.line(static_cast<int>(index)).Drain(error);
+  port.failure = FailureOf(result, std::move(error), "did not send what it took");
 }
 
 void MachineStartup(const Host& host) {
@@ -228,29 +216,34 @@ void MachineStartup(const Host& host) {
 using namespace hosted_pc;
 
 uint8_t PortIn(uint16_t port) {
-  auto lock = EnterMainFlow();
-  const int index = ClaimUart(port, lock);
+  EnterMainFlow();
+  const int index = ClaimUart(port);
   if (index < 0)
-    SettleLines(lock);
+    SettleLines();
   else if (!TransmitterAccess(index, port, false))
-    SendHeldBytes(lock);
+    SendHeldBytes();
+  if (ReceiverRead(index, port)) {
+    machine->Gather(static_cast<size_t>(index));
+    machine->ReceiveArrivals();
+  }
   const uint8_t value = machine->bus.In(port);
-  if (in_interrupt && IsCom1Receiver(index, port)) ReplyByte(value);
-  // A read can end an interrupt request (RBR, IIR, LSR): the reception thread looks again.
-  machine->changed.notify_all();
+  if (machine->in_interrupt && IsCom1Receiver(index, port)) ReplyByte(value);
+  // A read can end an interrupt request (RBR, IIR, LSR) and free the receiver for the next
+  // byte.
+  machine->ReceiveArrivals();
   return value;
 }
 
 void PortOut(uint16_t port, uint8_t value) {
-  auto lock = EnterMainFlow();
-  const int index = ClaimUart(port, lock);
+  EnterMainFlow();
+  const int index = ClaimUart(port);
   if (index < 0)
-    SettleLines(lock);
+    SettleLines();
   else if (!TransmitterAccess(index, port, true))
-    SendHeldBytes(lock);
+    SendHeldBytes();
   machine->bus.Out(port, value);
-  CheckApplied(index, lock);
-  machine->changed.notify_all();
+  CheckApplied(index);
+  machine->ReceiveArrivals();
 }
 
 void PortOutWord(uint16_t port, uint16_t value) {
@@ -259,29 +252,29 @@ void PortOutWord(uint16_t port, uint16_t value) {
 }
 
 void DisableInterrupts() {
-  auto lock = EnterMainFlow();
-  SettleLines(lock);
+  EnterMainFlow();
+  SettleLines();
   machine->interrupt_flag = false;
 }
 
 void EnableInterrupts() {
-  auto lock = EnterMainFlow();
-  SettleLines(lock);
+  EnterMainFlow();
+  SettleLines();
   machine->interrupt_flag = true;
-  machine->changed.notify_all();
+  machine->ReceiveArrivals();
 }
 
 IntVector GetIntVector(uint8_t vector) {
-  auto lock = EnterMainFlow();
-  SettleLines(lock);
+  EnterMainFlow();
+  SettleLines();
   return machine->vectors[vector];
 }
 
 void SetIntVector(uint8_t vector, IntVector handler) {
-  auto lock = EnterMainFlow();
-  SettleLines(lock);
+  EnterMainFlow();
+  SettleLines();
   machine->vectors[vector] = handler;
-  machine->changed.notify_all();
+  machine->ReceiveArrivals();
 }
 
 IntVector ReceiveHandlerVector() {
@@ -289,26 +282,20 @@ IntVector ReceiveHandlerVector() {
 }
 
 void Delay(uint16_t ms) {
-  {
-    auto lock = EnterMainFlow();
-    SettleLines(lock);
-    machine->GatherWhileWaiting();
+  EnterMainFlow();
+  SettleLines();
+  // The wait begins once the request has left the device, as a UART's last bit would.
+  for (size_t i = 0; i < machine->ports.size(); ++i) {
+    machine->Drain(i);
+    CheckApplied(static_cast<int>(i));
   }
-  machine->host.sleep(ms);
-  // A stop that cut the sleep short ends the run here, the port released.
-  machine->host.end_on_pending_stop();
-  machine->TakeWhatArrived();
-  std::lock_guard<std::mutex> guard(machine->lock);
+  machine->Wait(ms);
   WaitOver();
 }
 
 void EndProcess(uint8_t status) {
-  {
-    // Bytes still held go out before the line closes; a failure now changes nothing.
-    std::lock_guard<std::mutex> guard(machine->lock);
-    for (size_t i = 0; i < machine->ports.size(); ++i) machine->Settle(i);
-  }
-  machine->StopReception();
+  // Bytes still held go out before the line closes; a failure now changes nothing.
+  for (size_t i = 0; i < machine->ports.size(); ++i) machine->Settle(i);
   for (size_t i = 0; i < machine->ports.size(); ++i) {
     machine->ports[i].open = false;
     machine->host.line(static_cast<int>(i)).Close();

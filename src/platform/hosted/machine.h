@@ -1,14 +1,13 @@
-// Inside the hosted PC: the board, its lock and the state of each serial port, shared by the
-// port functions and the reception threads. Nothing outside src/platform/hosted includes it.
+// Inside the hosted PC: the board and the state of each serial port, shared by the port
+// functions and the wait. Everything runs in the program's one flow: the receive interrupt is
+// taken between two of its platform calls, as a CPU takes it between two instructions.
+// Nothing outside src/platform/hosted includes it.
 #pragma once
 
 #include <array>
-#include <condition_variable>
 #include <cstdint>
-#include <mutex>
 #include <optional>
 #include <string>
-#include <thread>
 
 #include "hw/pc_board.h"
 #include "platform/hosted/host.h"
@@ -18,9 +17,22 @@ namespace hosted_pc {
 // A 16550's transmit FIFO: the transmitter holds this many bytes before they go out.
 inline constexpr size_t kTransmitFifo = 16;
 
+// The bytes read from the line that the UART has not received yet: RBR takes the next only
+// once it was read.
+struct Arrivals {
+  // Left as the start-up gives it: only the bytes in [next, end) were ever written.
+  std::array<uint8_t, kLineBufferBytes> bytes;
+  size_t next = 0;
+  size_t end = 0;
+
+  bool Empty() const { return next == end; }
+};
+
 struct Port {
   bool claimed = false;  // the line was opened, or its failure reported
   bool open = false;
+  bool gone = false;    // the line's far end went away: it is not read again
+  bool sent = false;    // bytes went to the line since it last drained
   std::string failure;  // a setting the line refused or bytes it failed, from the latest access
   // The UART's format, until the line is given it: a set-up changes the format register by
   // register, and the line takes only the one the set-up ends with.
@@ -30,15 +42,12 @@ struct Port {
   std::optional<uint8_t> modem_control;
   uint8_t modem_lines = 0;  // DTR and RTS as the line has them
   // The bytes the UART sent and the line has not been given yet.
-  std::array<uint8_t, kTransmitFifo> held{};
+  std::array<uint8_t, kTransmitFifo> held;
   size_t held_count = 0;
-  // The reception thread, from the open on.
-  std::thread reception;
-  bool take_requested = false;  // the main flow waits until the thread takes what arrived
+  Arrivals arrivals;
 };
 
-// The board's UARTs are untimed: the host's line takes each character at once. Everything
-// but `host` and the ports' threads is guarded by `lock`.
+// The board's UARTs are untimed: the host's line takes each character at once.
 struct Machine : hw::PcBoard {
   explicit Machine(const Host& the_host);
 
@@ -50,33 +59,22 @@ struct Machine : hw::PcBoard {
   // The line takes the UART's format and modem lines, if they changed, and what the
   // transmitter holds.
   void Settle(size_t index);
-  // Waits, with the lock held through `guard`, until the UART's byte was read or the machine
-  // stops; meanwhile takes each interrupt that the 8259 presents while IF is set.
-  void ServeInterrupts(int uart, std::unique_lock<std::mutex>& guard);
+  // Waits until the line has sent what it was given; a failure is left in the port.
+  void Drain(size_t index);
 
-  // Reception (reception.cpp). With the lock held: starts the line's thread; false, with the
-  // reason in `error`, when none can be started.
-  bool StartReception(int index, std::string& error);
-  // With the lock held: for the start of a wait, which nothing of the main flow can see into.
-  void GatherWhileWaiting();
-  // For the end of a wait, with the receive interrupts live: returns once what the lines held
-  // at that moment (one read each) has reached the UARTs and been taken by the handler, one
-  // byte per interrupt.
-  void TakeWhatArrived();
-  // Stops and joins every reception thread.
-  void StopReception();
+  // Reception (reception.cpp). One read of what the line holds, into the port's arrivals,
+  // when they are used up.
+  void Gather(size_t index);
+  // The arrivals into the UARTs, each once the UART's RBR was read, and every interrupt that
+  // is due meanwhile: the program's receive entry runs its handler.
+  void ReceiveArrivals();
+  // The program's wait of `ms`, which begins once the lines have sent what they were given:
+  // the lines are read at the deadline, and before it as often as their buffers need.
+  void Wait(uint16_t ms);
 
   Host host;
-  std::mutex lock;
-  // Announces every change of the UARTs, the 8259 or the interrupt flag.
-  std::condition_variable changed;
-  // Announces the end of a take only, so that the main flow waiting for it is not woken by
-  // every byte that goes in.
-  std::condition_variable taken;
   std::array<Port, hw::kPcSerialPorts.size()> ports;
-  bool in_handler = false;
-  bool stopping = false;
-  bool main_waiting = false;  // in a wait, until TakeWhatArrived()
+  bool in_interrupt = false;  // the receive handler runs
 };
 
 }  // namespace hosted_pc

@@ -1,127 +1,83 @@
-// The receive side of each open line: a thread takes what the line holds in one read and
-// hands the bytes to the UART one at a time, each raising the receive interrupt. The next
-// byte goes into RBR only after RBR was read, so the UART never overruns; the queue and the
-// host's buffer hold the rest meanwhile.
-#include <chrono>
+// The receive side of each open line: what the line holds is read at a few points only (the
+// main flow's reads of the receive side, the wait's deadline and, at a rate that would fill
+// the host's buffer within the wait, its gathering passes) and handed to the UART one byte at
+// a time, each raising the receive interrupt. The next byte goes into RBR only after RBR was
+// read, so the UART never overruns; the arrivals and the host's buffer hold the rest.
+#include <algorithm>
 #include <cstdint>
-#include <string>
-#include <system_error>
 
+#include "core/seam.h"
 #include "platform/hosted/machine.h"
 
 namespace hosted_pc {
 
 namespace {
 
-// What 250 ms gather at 9600 bit/s; the most one read takes.
-constexpr size_t kQueueSize = 256;
-// While the main flow waits, nothing can see the ring until the wait is over, so the thread
-// lets the line gather the bytes instead of waking for each, and takes them this often: at
-// 115200 bit/s that is 2.9 KB, inside the 4 KB a tty holds.
-constexpr auto kGather = std::chrono::milliseconds(250);
+constexpr uint32_t kUsPerMs = 1000;
 
-struct Reception {
-  Machine& m;
-  int uart;
-  Line& line;
-
-  Port& port() const { return m.ports[static_cast<size_t>(uart)]; }
-
-  // With the lock held: each byte into RBR in turn, the receive interrupt served for each.
-  void Deliver(const uint8_t* bytes, ptrdiff_t count, std::unique_lock<std::mutex>& guard) {
-    for (ptrdiff_t i = 0; i < count && !m.stopping; ++i) {
-      // The host checks no parity and marks no errors: every byte arrives clean.
-      m.uarts[static_cast<size_t>(uart)].Receive(bytes[i], 0);
-      m.changed.notify_all();
-      m.ServeInterrupts(uart, guard);
-    }
+// How long the wait may go without a read: at most until the line's buffer is half full, at
+// the fastest open line; a wait that the buffers hold whole is read only at its deadline.
+uint32_t GatheringMs(const Machine& m, uint32_t wait_ms) {
+  uint32_t every = wait_ms;
+  for (size_t i = 0; i < m.ports.size(); ++i) {
+    if (!m.ports[i].open || m.ports[i].gone) continue;
+    const uint64_t char_us = m.uarts[i].Format().CharUs();
+    if (uint64_t{wait_ms} * kUsPerMs <= kLineBufferBytes * char_us) continue;
+    const uint64_t half_full_ms = kLineBufferBytes / 2 * char_us / kUsPerMs;
+    every = std::min(every, static_cast<uint32_t>(std::max<uint64_t>(half_full_ms, 1)));
   }
-
-  void Run() {
-    uint8_t queue[kQueueSize];
-    bool line_up = true;
-    for (;;) {
-      bool take = false;
-      bool gathering = false;
-      {
-        std::unique_lock<std::mutex> guard(m.lock);
-        // During a wait the line gathers; so does a line that is gone, which is not read
-        // again: the run goes on with what has arrived.
-        m.changed.wait_for(guard, kGather, [&] {
-          return m.stopping || port().take_requested || (line_up && !m.main_waiting);
-        });
-        if (m.stopping) return;
-        take = port().take_requested;
-        gathering = m.main_waiting;
-        if (!line_up && take) {
-          port().take_requested = false;
-          m.taken.notify_all();
-          continue;
-        }
-        if (!line_up) continue;
-      }
-      // One read: at the end of a wait, what the line holds then and no more, so that a far
-      // end that keeps sending cannot stretch the wait.
-      const ptrdiff_t got = line.Read(queue, sizeof queue, take || gathering ? 0 : kNoTimeout);
-      std::unique_lock<std::mutex> guard(m.lock);
-      if (got < 0) line_up = false;
-      Deliver(queue, got, guard);
-      if (m.stopping) return;
-      if (take) {
-        port().take_requested = false;
-        m.taken.notify_all();
-      }
-    }
-  }
-};
+  return every;
+}
 
 }  // namespace
 
-bool Machine::StartReception(int index, std::string& error) {
-  Port& port = ports[static_cast<size_t>(index)];
-  Line& line = host.line(index);
-  try {
-    host.start_without_stops([&] {
-      port.reception = std::thread([this, index, &line] { Reception{*this, index, line}.Run(); });
-    });
-  } catch (const std::system_error& failure) {
-    error = std::string("cannot start reception: ") + failure.what();
-    return false;
-  }
-  return true;
+void Machine::Gather(size_t index) {
+  Port& port = ports[index];
+  if (!port.open || port.gone || !port.arrivals.Empty()) return;
+  Arrivals& arrivals = port.arrivals;
+  const ptrdiff_t got =
+      host.line(static_cast<int>(index)).Read(arrivals.bytes.data(), arrivals.bytes.size());
+  arrivals.next = 0;
+  arrivals.end = got > 0 ? static_cast<size_t>(got) : 0;
+  // A line that is gone is not read again: the run goes on with what has arrived.
+  if (got < 0) port.gone = true;
 }
 
-void Machine::GatherWhileWaiting() {
-  main_waiting = true;
+void Machine::ReceiveArrivals() {
+  // The handler's own reads are inside one interrupt: the next byte waits for its return.
+  if (in_interrupt) return;
+  const auto run_handler = [this] {
+    in_interrupt = true;
+    ComReceiveHandler();
+    in_interrupt = false;
+  };
+  for (bool received = true; received;) {
+    hw::PcBoard::TakeInterrupts(run_handler, [] {});
+    received = false;
+    for (size_t i = 0; i < ports.size(); ++i) {
+      Arrivals& arrivals = ports[i].arrivals;
+      if (arrivals.Empty() || !uarts[i].CanReceive()) continue;
+      // The host checks no parity and marks no errors: every byte arrives clean.
+      uarts[i].Receive(arrivals.bytes[arrivals.next++], 0);
+      received = true;
+    }
+  }
 }
 
-void Machine::TakeWhatArrived() {
-  std::unique_lock<std::mutex> guard(lock);
-  main_waiting = false;
-  for (size_t i = 0; i < ports.size(); ++i) {
-    if (!ports[i].reception.joinable()) continue;
-    ports[i].take_requested = true;
-    host.line(static_cast<int>(i)).Wake();
-  }
-  changed.notify_all();
-  taken.wait(guard, [this] {
-    if (stopping) return true;
-    for (const Port& port : ports)
-      if (port.take_requested) return false;
-    return true;
-  });
-}
-
-void Machine::StopReception() {
-  {
-    std::lock_guard<std::mutex> guard(lock);
-    stopping = true;
-    for (size_t i = 0; i < ports.size(); ++i)
-      if (ports[i].reception.joinable()) host.line(static_cast<int>(i)).Wake();
-    changed.notify_all();
-  }
-  for (Port& port : ports)
-    if (port.reception.joinable()) port.reception.join();
+void Machine::Wait(uint16_t ms) {
+  const uint32_t every = GatheringMs(*this, ms);
+  uint32_t left = ms;
+  do {
+    const uint32_t pass = std::min(left, every);
+    host.sleep(static_cast<uint16_t>(pass));
+    // A stop that cut the sleep short ends the run here, the port released.
+    host.end_on_pending_stop();
+    left -= pass;
+    // At the deadline, what the lines hold then and no more: a far end that keeps sending
+    // cannot stretch the wait.
+    for (size_t i = 0; i < ports.size(); ++i) Gather(i);
+    ReceiveArrivals();
+  } while (left > 0);
 }
 
 }  // namespace hosted_pc

@@ -1,7 +1,5 @@
 #include "platform/linux/host.h"
 
-#include <pthread.h>
-#include <signal.h>
 #include <unistd.h>
 
 #include <array>
@@ -20,20 +18,11 @@ hosted_pc::Line& LineOf(int index) {
   return lines[static_cast<size_t>(index)];
 }
 
-// The new thread inherits every ending signal blocked, so they reach the main flow.
-void StartWithoutStops(const std::function<void()>& start) {
-  const sigset_t ending_signals = EndingSignals();
-  sigset_t previous;
-  pthread_sigmask(SIG_BLOCK, &ending_signals, &previous);
-  start();
-  pthread_sigmask(SIG_SETMASK, &previous, nullptr);
-}
-
 [[noreturn]] void Exit(uint8_t status) {
   _exit(status);
 }
 
-constexpr hosted_pc::Host kLinuxHost = {LineOf, EndOnPendingSignal, Sleep, StartWithoutStops, Exit};
+constexpr hosted_pc::Host kLinuxHost = {LineOf, EndOnPendingSignal, Sleep, Exit};
 
 }  // namespace
 

@@ -1,5 +1,6 @@
 // A serial port of the Linux PC on the host tty wired to it: the hosted PC's line, over a
-// linux_io::TtyLine and an eventfd that wakes its reads.
+// linux_io::TtyLine. A wait for the device (room to write, the output to drain) ends early on
+// an ending signal.
 #pragma once
 
 #include <string>
@@ -12,7 +13,6 @@ namespace linux_pc {
 class TtyComLine final : public hosted_pc::Line {
  public:
   explicit TtyComLine(int index) : index_(index) {}
-  ~TtyComLine() override;
 
   bool Open(std::string& error) override;
   void Close() override;
@@ -21,14 +21,13 @@ class TtyComLine final : public hosted_pc::Line {
   bool ApplyModemLines(bool dtr, bool rts, std::string& error) override;
   uint8_t ModemControlAtOpen() const override;
   hosted_pc::WriteResult Write(const uint8_t* bytes, size_t count, std::string& error) override;
-  ptrdiff_t Read(uint8_t* bytes, size_t size, int timeout_ms) override;
-  void Wake() override;
+  hosted_pc::WriteResult Drain(std::string& error) override;
+  ptrdiff_t Read(uint8_t* bytes, size_t size) override;
   std::string Name() const override;
 
  private:
   int index_;  // 0 for COM1
   linux_io::TtyLine tty_;
-  int wake_ = -1;  // an eventfd
 };
 
 }  // namespace linux_pc

@@ -1,5 +1,7 @@
 #include "platform/windows/com_port_line.h"
 
+#include <algorithm>
+
 #include "pc/serial_reg.h"
 #include "platform/windows/com_devices.h"
 #include "platform/windows/console_control.h"
@@ -11,11 +13,9 @@ namespace windows_pc {
 
 namespace {
 
-// The longest a read waits for its first byte, as the port counts it: a wait without a limit
-// is the caller's, who ends it with a wake.
-constexpr DWORD kReadWaitMs = MAXDWORD - 1;
 // A character's time on the line, in ms and rounded up, for 11 bits at the slowest.
 constexpr DWORD kBitsPerCharacter = 11;
+constexpr DWORD kMsPerS = 1000;
 // The only framing a Unix pseudo-terminal keeps: 8 data bits, no parity.
 constexpr BYTE kPtyByteSize = 8;
 
@@ -30,12 +30,29 @@ bool LacksLine(DWORD error) {
          error == ERROR_INVALID_PARAMETER;
 }
 
+// The time `count` characters take on the line at the port's rate, rounded up.
+DWORD LineMs(const DCB& dcb, DWORD count) {
+  const DWORD rate = dcb.BaudRate > 0 ? dcb.BaudRate : 1;
+  return (count * kBitsPerCharacter * kMsPerS + rate - 1) / rate;
+}
+
 uint8_t ModemLinesOf(const DCB& dcb) {
   return static_cast<uint8_t>((dcb.fDtrControl != DTR_CONTROL_DISABLE ? UART_MCR_DTR : 0) |
                               (dcb.fRtsControl != RTS_CONTROL_DISABLE ? UART_MCR_RTS : 0));
 }
 
 }  // namespace
+
+hosted_pc::WriteResult WriteOutcome(DWORD size, DWORD written, DWORD failure, bool stopped) {
+  if (written == size) return hosted_pc::WriteResult::kDone;
+  if (stopped) return hosted_pc::WriteResult::kStopped;
+  // Cut off by the bound, or ended by a timeout of the port's own, with bytes left over.
+  if (failure == ERROR_SUCCESS || failure == ERROR_IO_INCOMPLETE ||
+      failure == ERROR_OPERATION_ABORTED || failure == ERROR_SEM_TIMEOUT ||
+      failure == ERROR_TIMEOUT)
+    return hosted_pc::WriteResult::kTimedOut;
+  return hosted_pc::WriteResult::kFailed;
+}
 
 ComPortLine::~ComPortLine() {
   Close();
@@ -63,19 +80,16 @@ bool ComPortLine::Open(std::string& error) {
   dcb.DCBlength = sizeof dcb;
   if (!GetCommState(handle, &dcb)) return fail("not a serial port");
   SetDcbRaw(dcb);
-  // A read returns at once with what has arrived, or waits for the first byte; a write has no
-  // limit of the port's own, as Write() bounds its wait.
+  // A read returns at once with what the input queue holds; a write has no limit of the
+  // port's own, as Write() bounds its wait.
   COMMTIMEOUTS timeouts{};
   timeouts.ReadIntervalTimeout = MAXDWORD;
-  timeouts.ReadTotalTimeoutMultiplier = MAXDWORD;
-  timeouts.ReadTotalTimeoutConstant = kReadWaitMs;
   if (!SetCommState(handle, &dcb)) return fail("cannot set raw mode");
   if (!SetCommTimeouts(handle, &timeouts)) return fail("cannot set the timeouts");
   const HANDLE write_done = CreateEventW(nullptr, TRUE, FALSE, nullptr);
   const HANDLE read_done = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-  const HANDLE wake = CreateEventW(nullptr, FALSE, FALSE, nullptr);
-  if (write_done == nullptr || read_done == nullptr || wake == nullptr) {
-    for (const HANDLE event : {write_done, read_done, wake})
+  if (write_done == nullptr || read_done == nullptr) {
+    for (const HANDLE event : {write_done, read_done})
       if (event != nullptr) CloseHandle(event);
     return fail("cannot create an event");
   }
@@ -83,9 +97,10 @@ bool ComPortLine::Open(std::string& error) {
   PurgeComm(handle, PURGE_RXABORT | PURGE_RXCLEAR | PURGE_TXABORT | PURGE_TXCLEAR);
   ClearCommError(handle, nullptr, nullptr);
   handle_ = handle;
-  write_done_ = write_done;
-  read_done_ = read_done;
-  wake_ = wake;
+  write_ = {};
+  write_.hEvent = write_done;
+  read_ = {};
+  read_.hEvent = read_done;
   dcb_ = dcb;
   modem_control_at_open_ = modem_lines_ = ModemLinesOf(dcb);
   break_on_ = false;
@@ -97,9 +112,9 @@ void ComPortLine::Close() {
   if (handle_ == INVALID_HANDLE_VALUE) return;
   if (break_on_) ClearCommBreak(handle_);
   CloseHandle(handle_);
-  for (HANDLE* event : {&write_done_, &read_done_, &wake_}) {
-    CloseHandle(*event);
-    *event = nullptr;
+  for (OVERLAPPED* io : {&write_, &read_}) {
+    CloseHandle(io->hEvent);
+    io->hEvent = nullptr;
   }
   handle_ = INVALID_HANDLE_VALUE;
 }
@@ -172,54 +187,61 @@ bool ComPortLine::ApplyModemLines(bool dtr, bool rts, std::string& error) {
 
 hosted_pc::WriteResult ComPortLine::Write(const uint8_t* bytes, size_t count, std::string& error) {
   if (handle_ == INVALID_HANDLE_VALUE) return hosted_pc::WriteResult::kDone;
-  OVERLAPPED done{};
-  done.hEvent = write_done_;
+  const HANDLE write_done = write_.hEvent;
+  write_ = {};
+  write_.hEvent = write_done;
   const auto size = static_cast<DWORD>(count);
-  if (!WriteFile(handle_, bytes, size, nullptr, &done) && GetLastError() != ERROR_IO_PENDING) {
+  if (!WriteFile(handle_, bytes, size, nullptr, &write_) && GetLastError() != ERROR_IO_PENDING) {
     error = "cannot send: " + ErrorText(GetLastError());
     return hosted_pc::WriteResult::kFailed;
   }
   // The bound is on each byte: the bytes' own time on the line comes on top.
-  const DWORD rate = dcb_.BaudRate > 0 ? dcb_.BaudRate : 1;
-  const DWORD line_ms = (size * kBitsPerCharacter * 1000 + rate - 1) / rate;
-  const HANDLE events[] = {write_done_, WakeEvent()};
-  const DWORD woke = WaitForMultipleObjects(2, events, FALSE, hosted_pc::kWriteBoundMs + line_ms);
-  if (woke != WAIT_OBJECT_0) CancelIoEx(handle_, &done);
+  const HANDLE events[] = {write_done, WakeEvent()};
+  const DWORD woke =
+      WaitForMultipleObjects(2, events, FALSE, hosted_pc::kWriteBoundMs + LineMs(dcb_, size));
+  // A write cut off is cancelled and not waited for: the count is what it had taken by now.
+  if (woke != WAIT_OBJECT_0) CancelIoEx(handle_, &write_);
   DWORD written = 0;
-  const bool ended = GetOverlappedResult(handle_, &done, &written, TRUE) != FALSE;
+  const bool ended = GetOverlappedResult(handle_, &write_, &written, FALSE) != FALSE;
   const DWORD failure = ended ? ERROR_SUCCESS : GetLastError();
-  if (written == size) return hosted_pc::WriteResult::kDone;
-  if (woke == WAIT_OBJECT_0 + 1) return hosted_pc::WriteResult::kStopped;
-  if (woke == WAIT_TIMEOUT || ended || failure == ERROR_OPERATION_ABORTED ||
-      failure == ERROR_SEM_TIMEOUT || failure == ERROR_TIMEOUT)
-    return hosted_pc::WriteResult::kTimedOut;
-  error = "cannot send: " + ErrorText(failure);
-  return hosted_pc::WriteResult::kFailed;
+  const hosted_pc::WriteResult result =
+      WriteOutcome(size, written, failure, woke == WAIT_OBJECT_0 + 1);
+  if (result == hosted_pc::WriteResult::kFailed) error = "cannot send: " + ErrorText(failure);
+  return result;
 }
 
-ptrdiff_t ComPortLine::Read(uint8_t* bytes, size_t size, int timeout_ms) {
-  if (handle_ == INVALID_HANDLE_VALUE) return -1;
-  OVERLAPPED read{};
-  read.hEvent = read_done_;
-  DWORD got = 0;
-  if (!ReadFile(handle_, bytes, static_cast<DWORD>(size), nullptr, &read)) {
-    if (GetLastError() != ERROR_IO_PENDING) return -1;
-    const HANDLE events[] = {read_done_, wake_};
-    const DWORD wait = timeout_ms < 0 ? INFINITE : static_cast<DWORD>(timeout_ms);
-    if (WaitForMultipleObjects(2, events, FALSE, wait) != WAIT_OBJECT_0) {
-      // Woken or timed out: what the read took meanwhile is kept.
-      CancelIoEx(handle_, &read);
-      GetOverlappedResult(handle_, &read, &got, TRUE);
-      return static_cast<ptrdiff_t>(got);
-    }
+hosted_pc::WriteResult ComPortLine::Drain(std::string&) {
+  if (handle_ == INVALID_HANDLE_VALUE) return hosted_pc::WriteResult::kDone;
+  const ULONGLONG deadline = GetTickCount64() + hosted_pc::kWriteBoundMs;
+  for (;;) {
+    // A port that cannot say is gone, with no one left to send to: the next read finds it.
+    COMSTAT status{};
+    if (!ClearCommError(handle_, nullptr, &status) || status.cbOutQue == 0)
+      return hosted_pc::WriteResult::kDone;
+    const ULONGLONG now = GetTickCount64();
+    if (now >= deadline) return hosted_pc::WriteResult::kTimedOut;
+    // The queue's own time on the line, then a look again.
+    const DWORD wait = static_cast<DWORD>(
+        std::min<ULONGLONG>(deadline - now, std::max<DWORD>(1, LineMs(dcb_, status.cbOutQue))));
+    if (WaitForSingleObject(WakeEvent(), wait) == WAIT_OBJECT_0)
+      return hosted_pc::WriteResult::kStopped;
   }
-  // The read ends with at least one byte: none means the line is gone (a USB adapter pulled).
-  if (!GetOverlappedResult(handle_, &read, &got, TRUE) || got == 0) return -1;
-  return static_cast<ptrdiff_t>(got);
 }
 
-void ComPortLine::Wake() {
-  if (wake_ != nullptr) SetEvent(wake_);
+ptrdiff_t ComPortLine::Read(uint8_t* bytes, size_t size) {
+  if (handle_ == INVALID_HANDLE_VALUE) return -1;
+  // The port says what its input queue holds; a port that cannot is gone (a USB adapter
+  // pulled).
+  COMSTAT status{};
+  if (!ClearCommError(handle_, nullptr, &status)) return -1;
+  if (status.cbInQue == 0) return 0;
+  // Bytes that are there, with timeouts that return at once: the read ends at once.
+  const auto wanted = static_cast<DWORD>(std::min<size_t>(size, status.cbInQue));
+  DWORD got = 0;
+  if (!ReadFile(handle_, bytes, wanted, nullptr, &read_) && GetLastError() != ERROR_IO_PENDING)
+    return -1;
+  if (!GetOverlappedResult(handle_, &read_, &got, TRUE)) return -1;
+  return static_cast<ptrdiff_t>(got);
 }
 
 // Control characters and bytes from 7Fh up as \xNN: the name stays one terminal-safe line.

@@ -19,18 +19,12 @@ hosted_pc::Line& LineOf(int index) {
   return lines[static_cast<size_t>(index)];
 }
 
-// A console control event runs its handler on a thread of its own: no thread takes it from
-// another.
-void StartWithoutStops(const std::function<void()>& start) {
-  start();
-}
-
 [[noreturn]] void Exit(uint8_t status) {
   WaitAtTheEnd(status);
   ExitProcess(status);
 }
 
-constexpr hosted_pc::Host kWindowsHost = {LineOf, EndOnPendingStop, Sleep, StartWithoutStops, Exit};
+constexpr hosted_pc::Host kWindowsHost = {LineOf, EndOnPendingStop, Sleep, Exit};
 
 }  // namespace
 
