@@ -1,8 +1,8 @@
+#include "meter/values.h"
+
 #include <charconv>
 #include <cmath>
 #include <cstdint>
-
-#include "meter/values.h"
 
 namespace meter {
 namespace {
@@ -46,7 +46,9 @@ bool ParseValues(std::string_view text, Values& values, std::string& error) {
         text.substr(pos, comma == std::string_view::npos ? std::string_view::npos : comma - pos);
     ++count;
     if (count > kRegisterCount) {
-      error = "expected " + std::to_string(kRegisterCount) + " values, got more";
+      // A std::string first: GCC 12 for armhf takes a literal + a temporary for an overlapping
+      // copy (a false -Wrestrict).
+      error = std::string("expected ") + std::to_string(kRegisterCount) + " values, got more";
       return false;
     }
     const std::string which = "value " + std::to_string(count);
@@ -70,7 +72,8 @@ bool ParseValues(std::string_view text, Values& values, std::string& error) {
     pos = comma + 1;
   }
   if (count != kRegisterCount) {
-    error = "expected " + std::to_string(kRegisterCount) + " values, got " + std::to_string(count);
+    error = std::string("expected ") + std::to_string(kRegisterCount) + " values, got " +
+            std::to_string(count);
     return false;
   }
   values = parsed;

@@ -1,16 +1,24 @@
 #!/usr/bin/env bash
-# Checks what the Debian package of scripts/release.sh holds, and that it is hardened.
-# Usage: check_package.sh DEB WORK VERSION DATE WITH_COM LINTIAN NOTES
-#   WORK: a folder to unpack into; NOTES: the document whose packaging notes explain lintian's
-#   remaining tags; LINTIAN: empty when lintian is not installed.
+# Checks what a Debian package of scripts/release.sh holds, and that it is hardened.
+# Usage: check_package.sh DEB ARCH WORK VERSION DATE WITH_COM LINTIAN NOTES [HOST-DEB]
+#   ARCH: the package's Debian architecture; WORK: a folder to unpack into; NOTES: the
+#   document whose packaging notes explain lintian's remaining tags; LINTIAN: empty when lintian
+#   is not installed; HOST-DEB: for a package cross-built for another machine, the build
+#   machine's package, whose DT510.COM it must carry. Exits 77 (skipped) when release_files
+#   made no such cross-built package.
 set -euo pipefail
-deb=$1 work=$2 version=$3 date=$4 with_com=$5 lintian=$6 notes=$7
+deb=$1 arch=$2 work=$3 version=$4 date=$5 with_com=$6 lintian=$7 notes=$8 host_deb=${9:-}
 
 fail() {
   echo "FAIL: $*" >&2
   exit 1
 }
+source "$(dirname "$0")/../release/elf_lib.sh"
 
+if [ -n "$host_deb" ] && [ ! -f "$deb" ]; then
+  echo "skipped: release_files made no $(basename "$deb") (its output names the missing compiler)"
+  exit 77
+fi
 [ -f "$deb" ] || fail "no $deb"
 
 # Every file, exactly.
@@ -41,10 +49,11 @@ want=$(printf '%s\n' "${expected[@]}" | sort)
 field() { dpkg-deb -f "$deb" "$1"; }
 [ "$(field Package)" = dt510 ] || fail "Package: $(field Package)"
 [ "$(field Version)" = "$version" ] || fail "Version: $(field Version)"
-[ "$(field Architecture)" = "$(dpkg --print-architecture)" ] || fail "Architecture"
+[ "$(field Architecture)" = "$arch" ] || fail "Architecture: $(field Architecture)"
 [[ "$(field Depends)" == *libc6* ]] || fail "Depends lacks libc6: $(field Depends)"
 [ "$(field Recommends)" = jq ] || fail "Recommends: $(field Recommends)"
 
+mkdir -p "$work"
 root=$work/package-root
 rm -rf "$root"
 dpkg-deb -x "$deb" "$root"
@@ -54,6 +63,13 @@ dpkg-deb -x "$deb" "$root"
 # symbol bound at start-up (full RELRO).
 for tool in dt510 dt510-meter dt510-sim; do
   program=$root/usr/bin/$tool
+  elf_check "$program" "$arch" dynamic
+  # A cross-built package states libc6 alone: the program needs no library beyond it.
+  if [ -n "$host_deb" ]; then
+    other=$(readelf -d "$program" | sed -n 's/.*Shared library: \[\(.*\)\]$/\1/p' |
+      grep -Ev '^(lib[cm]\.so\.6|ld-linux[-a-z0-9]*\.so\.[0-9])$' || true)
+    [ -z "$other" ] || fail "$tool needs $other, which Depends does not name"
+  fi
   readelf -l "$program" | grep -q 'Requesting program interpreter' ||
     fail "$tool is linked statically"
   readelf -h "$program" | grep -q 'Type: *DYN' || fail "$tool is not position-independent"
@@ -61,6 +77,12 @@ for tool in dt510 dt510-meter dt510-sim; do
   readelf -l "$program" | grep -q GNU_RELRO || fail "$tool has no RELRO segment"
   readelf -d "$program" | grep -Eq 'BIND_NOW|FLAGS_1.* NOW' || fail "$tool is not bound at start-up"
 done
+
+if [ -n "$host_deb" ]; then
+  dpkg-deb --fsys-tarfile "$host_deb" | tar -xO ./usr/share/dt510/DT510.COM >"$work/host.com"
+  cmp -s "$root/usr/share/dt510/DT510.COM" "$work/host.com" ||
+    fail "DT510.COM is not the one of $(basename "$host_deb")"
+fi
 
 doc=$root/usr/share/doc/dt510
 # The examples as the tree has them, the script ready to run.
