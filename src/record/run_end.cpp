@@ -1,5 +1,6 @@
 #include "record/run_end.h"
 
+#include "program/exit_status.h"
 #include "record/record.h"
 #include "record/reply_check.h"
 #include "record/report_text.h"
@@ -36,7 +37,7 @@ RunEnd FinishRun(const Options& options, std::string_view console, std::string_v
   }
   if (options.check && judgement.state != ReplyState::kOk) {
     end.reason = judgement.reason;
-    end.status = judgement.state == ReplyState::kNone ? kExitNoReply : kExitBadReply;
+    end.status = judgement.state == ReplyState::kNone ? ExitNoReply : ExitBadReply;
   }
   return end;
 }

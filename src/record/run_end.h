@@ -10,10 +10,6 @@
 
 namespace record {
 
-// EX_UNAVAILABLE and EX_PROTOCOL of <sysexits.h>, which not every host has.
-constexpr uint8_t kExitNoReply = 69;
-constexpr uint8_t kExitBadReply = 76;
-
 enum class Format { kReport, kJson, kCsv };
 
 struct Options {

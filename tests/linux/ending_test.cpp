@@ -86,13 +86,11 @@ std::vector<EndingSignal> EndingSignals() {
   const auto end = [](const char* name, int number) {
     return EndingSignal{name, number, ExitSignalBase + number};
   };
-  return {end("HUP", SIGHUP), end("INT", SIGINT), end("QUIT", SIGQUIT), end("TERM", SIGTERM),
-          end("USR1", SIGUSR1), end("USR2", SIGUSR2), end("ALRM", SIGALRM),
-          end("VTALRM", SIGVTALRM), end("PROF", SIGPROF), end("XCPU", SIGXCPU), end("IO", SIGIO),
-          end("PWR", SIGPWR), end("STKFLT", SIGSTKFLT), end("RTMIN", SIGRTMIN),
-          end("RTMAX", SIGRTMAX),
-          // A report file over the size limit: a console that fails.
-          EndingSignal{"XFSZ", SIGXFSZ, ExitConsoleFailed}};
+  return {end("HUP", SIGHUP),       end("INT", SIGINT),       end("QUIT", SIGQUIT),
+          end("TERM", SIGTERM),     end("USR1", SIGUSR1),     end("USR2", SIGUSR2),
+          end("ALRM", SIGALRM),     end("VTALRM", SIGVTALRM), end("PROF", SIGPROF),
+          end("XCPU", SIGXCPU),     end("IO", SIGIO),         end("PWR", SIGPWR),
+          end("STKFLT", SIGSTKFLT), end("RTMIN", SIGRTMIN),   end("RTMAX", SIGRTMAX)};
 }
 
 // Where the run is when the signal comes.

@@ -24,6 +24,7 @@
 #include "core/seam.h"
 #include "expected_reports.h"
 #include "port_probe.h"
+#include "program/version.h"
 #include "tty_probe.h"
 
 namespace linux_test {
@@ -422,6 +423,20 @@ INSTANTIATE_TEST_SUITE_P(
                       ConsoleCase{"stdout_closed", Closed(false, true), "Bad file descriptor"}),
     [](const auto& param_info) { return std::string(param_info.param.name); });
 
+// A report file at its size limit (ulimit -f): the banner's write fails with EFBIG, where
+// SIGXFSZ would have ended the process, and the run ends as on a full disk.
+TEST_F(MeasurementPty, ReportOverTheFileSizeLimitEndsBeforeThePortIsOpened) {
+  StartMeter({});
+  ChildProcess reader({"/bin/sh", "-c",
+                       "ulimit -f 0; exec " DT510_PTY_TEST " >" DT510_BUILD_TREE
+                       "/report_over_limit.out"});
+  const Exit end = reader.Wait(kRunTimeoutS);
+  EXPECT_TRUE(end.exited) << "killed by signal " << end.signal;
+  EXPECT_EQ(end.status, ExitConsoleFailed);
+  EXPECT_EQ(reader.Stderr(), "dt510: cannot write the report: File too large\n");
+  EXPECT_EQ(meter_->Stderr().find(" rx "), std::string::npos) << meter_->Stderr();
+}
+
 // The console pipe closes while the port is open: the write fails with EPIPE (no SIGPIPE
 // death), the port is released and the program ends with the console failure status, quietly:
 // a reader that went away wants no word (`dt510 | head -3`).
@@ -481,7 +496,8 @@ INSTANTIATE_TEST_SUITE_P(
                      {"--help"},
                      ExitOk,
                      {"usage: dt510", "COM1 is wired to " DT510_PTY_PATH " (DT510_COM1 is not set)",
-                      "DT510_COM1=/dev/ttyUSB0", "Exit status", "refusing the line format"},
+                      "DT510_COM1=/dev/ttyUSB0", "Exit status", "refusing the line format",
+                      "taking no byte within 2 s", "--format=json, --format json"},
                      nullptr},
         ArgumentCase{"short_help", {"-h"}, ExitOk, {"usage: dt510 ", "--format=json"}, nullptr},
         ArgumentCase{"version", {"--version"}, ExitOk, {"dt510 " DT510_VERSION "\n"}, nullptr},
@@ -493,7 +509,16 @@ INSTANTIATE_TEST_SUITE_P(
         ArgumentCase{"device_path", {"/dev/ttyUSB0"}, 64, {}, "/dev/ttyUSB0"},
         ArgumentCase{"unknown_option", {"--bogus"}, 64, {}, "--bogus"},
         ArgumentCase{"help_and_more", {"--help", "extra"}, 64, {}, "extra"},
-        ArgumentCase{"end_of_options", {"--"}, 64, {}, "--"}),
+        ArgumentCase{"end_of_options", {"--"}, 64, {}, "--"},
+        ArgumentCase{"help_then_an_option", {"--help", "--check"}, 64, {}, "--check"},
+        ArgumentCase{"format_glued_to_a_word", {"--format_json"}, 64, {}, "--format_json"},
+        ArgumentCase{"two_formats_in_one", {"--format=csvjson"}, 64, {}, "csvjson"},
+        ArgumentCase{"second_format", {"--format=json", "--format", "csv"}, 64, {}, "csv"},
+        ArgumentCase{"same_format_twice", {"--format=csv", "--format=csv"}, 64, {}, "csv"},
+        ArgumentCase{"no_header_alone", {"--no-header"}, 64, {}, "--no-header"},
+        ArgumentCase{
+            "no_header_with_json", {"--no-header", "--format", "json"}, 64, {}, "--no-header"},
+        ArgumentCase{"no_header_with_check", {"--check", "--no-header"}, 64, {}, "--no-header"}),
     [](const auto& param_info) { return std::string(param_info.param.name); });
 
 // DT510_COM1 rewires COM1. Empty, or (in this build for tests) outside the build tree, it is

@@ -17,6 +17,8 @@
 
 #include "child_process.h"
 #include "expected_reports.h"
+#include "meter/meter.h"
+#include "program/version.h"
 
 namespace linux_test {
 namespace {
@@ -274,8 +276,8 @@ TEST(MeterOptions, BadCommandLinesEndWithUsage) {
   const Case cases[] = {
       {{}, "give one of --pty, --device and --tcp"},
       {{"--values", kWorkedExampleValues}, "give one of --pty, --device and --tcp"},
-      {{"--bogus", "1", "--tcp", "127.0.0.1:0"}, "unknown option: --bogus"},
-      {{"--tcp", "127.0.0.1:0", "--verbose", "--slave"}, "missing value: --slave"},
+      {{"--bogus", "1", "--tcp", "127.0.0.1:0"}, "unknown option '--bogus'"},
+      {{"--tcp", "127.0.0.1:0", "--verbose", "--slave"}, "no value after '--slave'"},
       {{"--tcp", "127.0.0.1:0", "--values", "1,2,3,4,5"}, "--values"},
       {{"--tcp", "127.0.0.1:0", "--values", "1,2,3,4,5,65536"}, "--values"},
       {{"--tcp", "127.0.0.1:0", "--scenario", "sleepy"}, "unknown scenario 'sleepy'"},
@@ -285,8 +287,8 @@ TEST(MeterOptions, BadCommandLinesEndWithUsage) {
       {{"--tcp", "127.0.0.1:0", "--timeout", "2e13"}, "--timeout"},
       {{"--tcp=127.0.0.1:0", "--timeout=1e300"}, "--timeout"},
       {{"--tcp=127.0.0.1:0", "--slave=248"}, "--slave"},
-      {{"--tcp", "127.0.0.1:0", "--", "--verbose"}, "unexpected argument: --verbose"},
-      {{"--tcp", "127.0.0.1:0", "extra"}, "unexpected argument: extra"},
+      {{"--tcp", "127.0.0.1:0", "--", "--verbose"}, "unexpected argument '--verbose'"},
+      {{"--tcp", "127.0.0.1:0", "extra"}, "unexpected argument 'extra'"},
       {{"--tcp", "127.0.0.1"}, "HOST:PORT"},
       {{"--tcp", "127.0.0.1:65536"}, "bad port '65536'"},
       {{"--tcp", "127.0.0.1:0", "--device", "/dev/null"}, "exactly one of"},
@@ -315,6 +317,10 @@ TEST(MeterOptions, HelpAndVersion) {
   for (const char* option : {"--pty", "--device", "--tcp", "--values", "--scenario", "--slave",
                              "--turnaround", "--timeout", "--verbose", "--help", "--version"})
     EXPECT_NE(help.Stdout().find(std::string(" ") + option + " "), std::string::npos) << option;
+  // Every scenario of the meter's own list.
+  for (const meter::Scenario scenario : meter::AllScenarios())
+    EXPECT_NE(help.Stdout().find(std::string(meter::ScenarioName(scenario))), std::string::npos)
+        << meter::ScenarioName(scenario);
   ChildProcess version(MeterArgv({"--version"}));
   EXPECT_EQ(version.Wait(kRunTimeoutS).status, kMeterOk);
   EXPECT_EQ(version.Stdout(), "dt510-meter " DT510_VERSION "\n");

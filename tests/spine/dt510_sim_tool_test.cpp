@@ -6,6 +6,7 @@
 #include <string>
 
 #include "expected_reports.h"
+#include "program/version.h"
 
 namespace spine_test {
 namespace {
@@ -34,7 +35,8 @@ TEST(Dt510SimTool, WorkedExampleOnStdoutByteForByte) {
   EXPECT_EQ(run.status, 0);
 }
 
-// Both spellings of a value, and "--" ending the options, give the same run.
+// Both spellings of a value, and "--" ending the options, give the same run; the help lists
+// every scenario the meter has.
 TEST(Dt510SimTool, ScenarioHelpAndVersion) {
   for (const char* args :
        {"--scenario silent --values 0,0,0,0,0,0", "--scenario=silent --values=0,0,0,0,0,0 --"}) {
@@ -45,6 +47,8 @@ TEST(Dt510SimTool, ScenarioHelpAndVersion) {
   const ToolRun help = RunTool("--help");
   EXPECT_EQ(help.out.rfind("usage: dt510-sim", 0), 0u);
   EXPECT_NE(help.out.find("Exit status"), std::string::npos) << help.out;
+  EXPECT_NE(help.out.find("  --scenario     normal, silent, late,"), std::string::npos) << help.out;
+  EXPECT_NE(help.out.find(" flood or wrong-format\n"), std::string::npos) << help.out;
   EXPECT_EQ(help.status, 0);
   const ToolRun version = RunTool("--version");
   EXPECT_EQ(version.out, "dt510-sim " DT510_VERSION "\n");
@@ -59,19 +63,24 @@ TEST(Dt510SimTool, BadOptionsAreAUsageErrorWithNothingOnStdout) {
     const char* reason;
   };
   const Case cases[] = {
-      {"--bogus", "unknown option: --bogus"},
+      {"--bogus", "unknown option '--bogus'"},
       {"--values 1,2,3", "--values"},
       {"--values=1,2,3", "--values"},
-      {"--values", "missing value: --values"},
+      {"--values", "no value after '--values'"},
       {"--scenario nope", "unknown scenario 'nope'"},
       {"--scenario=nope", "unknown scenario 'nope'"},
       {"--values 1,2,3,4,5,70000", "--values"},
-      {"extra", "unexpected argument: extra"},
-      {"-- --help", "unexpected argument: --help"},
-      {"--help=yes", "unknown option: --help=yes"},
+      {"extra", "unexpected argument 'extra'"},
+      {"-- --help", "unexpected argument '--help'"},
+      {"--help=yes", "unknown option '--help=yes'"},
       {"--format=xml", "unknown format 'xml'"},
-      {"--format", "missing value: --format"},
-      {"--check=yes", "unknown option: --check=yes"},
+      {"--format=csvjson", "unknown format 'csvjson'"},
+      {"--format_json", "unknown option '--format_json'"},
+      {"--format", "no value after '--format'"},
+      {"--format=json --format=csv", "a second format 'csv'"},
+      {"--no-header", "'--no-header' is only for --format=csv"},
+      {"--format json --no-header", "'--no-header' is only for --format=csv"},
+      {"--check=yes", "unknown option '--check=yes'"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args);

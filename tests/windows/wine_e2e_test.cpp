@@ -21,6 +21,7 @@
 #include "expected_reports.h"
 #include "flood_far_end.h"
 #include "port_probe.h"
+#include "program/version.h"
 #include "wine_prefix.h"
 
 namespace wine_test {
@@ -433,7 +434,7 @@ TEST_F(WineRun, ClosedPipeWhileThePortIsOpen) {
   const Exit end = reader->Wait(kRunTimeoutS);
   EXPECT_TRUE(end.exited) << "killed by signal " << end.signal;
   EXPECT_EQ(end.status, ExitConsoleFailed);
-  EXPECT_TRUE(reader->Stderr().starts_with("dt510: cannot write the report: ")) << reader->Stderr();
+  EXPECT_EQ(reader->Stderr(), "") << reader->Stderr();
   auto next = Windows();
   ASSERT_TRUE(next);
   EXPECT_EQ(next->Wait(kRunTimeoutS).status, ExitOk);
@@ -485,8 +486,9 @@ struct CommandLine {
   const char* name;
   std::vector<std::string> args;
   int status;
-  const char* out;  // how stdout starts
-  const char* err;  // how stderr starts
+  const char* out;      // how stdout starts
+  const char* err;      // how stderr starts
+  const char* out_has;  // somewhere on stdout
 };
 
 class Arguments : public WineRun, public ::testing::WithParamInterface<CommandLine> {};
@@ -498,6 +500,7 @@ TEST_P(Arguments, AnswerOrRefuseWithoutTouchingThePort) {
   const Exit end = reader->Wait(kRunTimeoutS);
   EXPECT_EQ(end.status, GetParam().status);
   EXPECT_TRUE(reader->Stdout().starts_with(GetParam().out)) << reader->Stdout();
+  EXPECT_NE(reader->Stdout().find(GetParam().out_has), std::string::npos) << reader->Stdout();
   EXPECT_TRUE(reader->Stderr().starts_with(GetParam().err)) << reader->Stderr();
   EXPECT_EQ(CountOf(StopMeter(), " rx "), 0);
 }
@@ -509,14 +512,40 @@ INSTANTIATE_TEST_SUITE_P(
                     {"--help"},
                     ExitOk,
                     "usage: dt510 [--check] [--format=json|csv] [--no-header]\r\n",
-                    ""},
-        CommandLine{"short_version", {"-V"}, ExitOk, "dt510 " DT510_VERSION "\r\n", ""},
-        CommandLine{"version", {"--version"}, ExitOk, "dt510 " DT510_VERSION "\r\n", ""},
+                    "",
+                    "or taking no byte within 2 s"},
+        CommandLine{"short_version", {"-V"}, ExitOk, "dt510 " DT510_VERSION "\r\n", "", ""},
+        CommandLine{"version", {"--version"}, ExitOk, "dt510 " DT510_VERSION "\r\n", "", ""},
         CommandLine{"unknown",
                     {"--port", "COM5"},
                     kExitUsage,
                     "",
-                    "dt510: unexpected argument '--port': the run takes only --check"}),
+                    "dt510: unexpected argument '--port': the run takes only --check",
+                    ""},
+        CommandLine{"help_then_an_option",
+                    {"--help", "--check"},
+                    kExitUsage,
+                    "",
+                    "dt510: unexpected argument '--check'",
+                    ""},
+        CommandLine{"abbreviation",
+                    {"--form=json"},
+                    kExitUsage,
+                    "",
+                    "dt510: unexpected argument '--form=json'",
+                    ""},
+        CommandLine{"second_format",
+                    {"--format", "json", "--format=csv"},
+                    kExitUsage,
+                    "",
+                    "dt510: a second format 'csv'",
+                    ""},
+        CommandLine{"no_header_without_csv",
+                    {"--no-header"},
+                    kExitUsage,
+                    "",
+                    "dt510: '--no-header' is only for --format=csv",
+                    ""}),
     [](const auto& param_info) { return std::string(param_info.param.name); });
 
 // The platform's translations (formats, read-backs, port names, open failures), tested on

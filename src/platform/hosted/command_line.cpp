@@ -1,15 +1,18 @@
 #include "platform/hosted/command_line.h"
 
-#include <cstdio>
+#include <errno.h>
 
+#include <cstdio>
+#include <cstring>
+
+#include "options/output_options.h"
 #include "platform/hosted/run_options.h"
+#include "program/exit_status.h"
+#include "program/version.h"
 
 namespace hosted_pc {
 
 namespace {
-
-constexpr int kExitUsage = 64;  // EX_USAGE of <sysexits.h>
-constexpr int kExitHelpNotWritten = 1;
 
 constexpr char kAbout[] =
     "usage: dt510 [--check] [--format=json|csv] [--no-header]\n"
@@ -19,16 +22,15 @@ constexpr char kAbout[] =
     "power, voltage, current and power factor.\n"
     "  --check        end with 69 when no byte of a reply came within 500 ms, with 76 when\n"
     "                 the reply was not the meter's valid answer, and say why on stderr;\n"
-    "                 stdout is the same as without it\n"
-    "  --format=json  one JSON object on one line instead of the report\n"
-    "  --format=csv   a CSV header line and one record instead of the report\n"
-    "  --no-header    no CSV header line, for appending to a log\n"
-    "  -h, --help     show this help\n"
-    "  -V, --version  show the version\n\n";
+    "                 stdout is the same as without it\n";
 
-// Help and version are whole only when stdout took every byte.
-int Written() {
-  return std::fflush(stdout) == 0 && std::ferror(stdout) == 0 ? 0 : kExitHelpNotWritten;
+// Help and version are whole only when stdout took every byte; when it did not, one line says
+// why, unless the reader went away.
+int Written(const char* what) {
+  if (std::fflush(stdout) == 0 && std::ferror(stdout) == 0) return ExitOk;
+  if (errno != EPIPE)
+    std::fprintf(stderr, "dt510: cannot write the %s: %s\n", what, std::strerror(errno));
+  return ExitConsoleFailed;
 }
 
 }  // namespace
@@ -42,12 +44,14 @@ int HandleCommandLine(int argc, char** argv, const char* com1_error, const Comma
       return -1;
     case Action::kHelp:
       std::fputs(kAbout, stdout);
+      std::fputs(cli::kOutputFormatHelp, stdout);
+      std::fputs("  -h, --help     show this help\n  -V, --version  show the version\n\n", stdout);
       texts.print_wiring(com1_error);
       std::fputs(texts.statuses, stdout);
-      return Written();
+      return Written("help");
     case Action::kVersion:
       std::fputs("dt510 " DT510_VERSION "\n", stdout);
-      return Written();
+      return Written("version");
     case Action::kUsageError:
       break;
   }
@@ -55,7 +59,7 @@ int HandleCommandLine(int argc, char** argv, const char* com1_error, const Comma
                "dt510: %s: the run takes only --check, --format=json|csv and --no-header, or "
                "-h or -V alone; %s\n",
                options.error.c_str(), texts.another_device);
-  return kExitUsage;
+  return ExitUsage;
 }
 
 }  // namespace hosted_pc

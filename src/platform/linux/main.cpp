@@ -3,6 +3,7 @@
 #include <string>
 
 #include "core/seam.h"
+#include "linux_io/write_signals.h"
 #include "platform/hosted/reading.h"
 #include "platform/linux/com_devices.h"
 #include "platform/linux/command_line.h"
@@ -10,6 +11,7 @@
 #include "platform/linux/standard_streams.h"
 
 int main(int argc, char** argv) {
+  linux_io::IgnoreWriteSignals();
   linux_pc::ReopenClosedStandardStreams();
   std::string com1_error;
   linux_pc::WireCom1FromEnvironment(com1_error);

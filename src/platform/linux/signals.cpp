@@ -15,41 +15,19 @@ namespace linux_pc {
 
 namespace {
 
-enum class Action {
-  kEnd,            // release the port, then 128 + the signal
-  kConsoleFailed,  // release the port, then the console's failure status
-  kIgnore,
-};
-
-struct Disposition {
-  int number;
-  Action action;
-};
-
 // Every signal whose default action ends the process and that a handler can take, but those
 // that report a fault of the program itself (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP,
 // SIGSYS, SIGABRT): there the process must end at the fault. SIGKILL and SIGSTOP cannot be
 // caught; SIGTSTP, SIGTTIN, SIGTTOU and SIGCONT stop and resume the run as they would any
-// program. The real-time signals, which end the process too, follow the table.
-constexpr Disposition kDispositions[] = {
-    {SIGHUP, Action::kEnd},   // the terminal or the session went away
-    {SIGINT, Action::kEnd},   // Ctrl-C
-    {SIGQUIT, Action::kEnd},  // Ctrl-backslash
-    {SIGTERM, Action::kEnd},
-    {SIGUSR1, Action::kEnd},
-    {SIGUSR2, Action::kEnd},
-    {SIGALRM, Action::kEnd},
-    {SIGVTALRM, Action::kEnd},
-    {SIGPROF, Action::kEnd},
-    {SIGXCPU, Action::kEnd},  // over the CPU limit (ulimit -t)
-    {SIGIO, Action::kEnd},
-    {SIGPWR, Action::kEnd},
-    {SIGSTKFLT, Action::kEnd},
-    // A report file grown to the file size limit (ulimit -f): the write fails with EFBIG
-    // as well, and the run ends as for any console that fails.
-    {SIGXFSZ, Action::kConsoleFailed},
-    // A closed console pipe: the write fails with EPIPE instead.
-    {SIGPIPE, Action::kIgnore},
+// program; SIGPIPE and SIGXFSZ are ignored from the start (linux_io/write_signals.h). The
+// real-time signals, which end the process too, follow the table.
+constexpr int kEndingSignals[] = {
+    SIGHUP,   // the terminal or the session went away
+    SIGINT,   // Ctrl-C
+    SIGQUIT,  // Ctrl-backslash
+    SIGTERM, SIGUSR1, SIGUSR2,   SIGALRM, SIGVTALRM, SIGPROF,
+    SIGXCPU,  // over the CPU limit (ulimit -t)
+    SIGIO,   SIGPWR,  SIGSTKFLT,
 };
 
 std::atomic<int> pending_signal{0};
@@ -57,15 +35,8 @@ linux_io::WakePipe wake_pipe;
 
 template <typename Visit>
 void ForEachEndingSignal(Visit visit) {
-  for (const Disposition& d : kDispositions)
-    if (d.action != Action::kIgnore) visit(d.number);
+  for (const int number : kEndingSignals) visit(number);
   for (int number = SIGRTMIN; number <= SIGRTMAX; ++number) visit(number);
-}
-
-uint8_t StatusOf(int number) {
-  for (const Disposition& d : kDispositions)
-    if (d.number == number && d.action == Action::kConsoleFailed) return ExitConsoleFailed;
-  return static_cast<uint8_t>(ExitSignalBase + number);
 }
 
 void OnEndingSignal(int number) {
@@ -123,8 +94,6 @@ void InstallSignals() {
   ForEachEndingSignal([&action, &ignored](int number) {
     if (!ignored(number)) sigaction(number, &action, nullptr);
   });
-  for (const Disposition& d : kDispositions)
-    if (d.action == Action::kIgnore) signal(d.number, SIG_IGN);
 }
 
 int WakeFd() {
@@ -135,7 +104,7 @@ void EndOnPendingSignal() {
   // Taken once: the release that follows passes through the port operations again.
   int number = pending_signal.load();
   if (number > 0 && pending_signal.compare_exchange_strong(number, -1))
-    EndProgram(StatusOf(number));
+    EndProgram(static_cast<uint8_t>(ExitSignalBase + number));
 }
 
 }  // namespace linux_pc

@@ -8,15 +8,13 @@ namespace linux_pc {
 
 // Catches every signal whose default action ends the process, except those that report a
 // fault of the program itself; one that was ignored when the program started (nohup, a
-// background job) stays ignored. Also ignores SIGPIPE, so that a closed console pipe is a
-// failed write (EPIPE).
+// background job) stays ignored.
 void InstallSignals();
 // The signals InstallSignals catches, for threads to block so that they reach the main flow.
 sigset_t EndingSignals();
 // The fd that becomes readable when such a signal arrives.
 int WakeFd();
-// Ends the program when a signal has arrived: 128 + its number, or the console's failure
-// status for SIGXFSZ.
+// Ends the program with 128 + the signal's number when one has arrived.
 void EndOnPendingSignal();
 
 }  // namespace linux_pc

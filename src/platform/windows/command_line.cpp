@@ -16,7 +16,7 @@ constexpr char kStatuses[] =
     "  0      a complete run, whatever the meter answered\n"
     "  1      stdout could not be written: the report, the record, the help\n"
     "  2      COM1's port could not be used: missing, in use, not a serial port, refusing the\n"
-    "         line format or the speed; or DT510_COM1 is empty\n"
+    "         line format or the speed, or taking no byte within 2 s; or DT510_COM1 is empty\n"
     "  64     a usage error\n"
     "  69     with --check: no reply from the meter within 500 ms\n"
     "  76     with --check: a reply that is not the meter's valid answer\n"

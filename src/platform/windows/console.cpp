@@ -35,8 +35,11 @@ bool ConsoleWrite(const char* bytes, uint16_t count) {
       // no standard output at all.
       const DWORD failure = GetLastError();
       windows_pc::EndOnPendingStop();
-      // The reader went away (`dt510 | more` left early): the run ends quietly.
-      if (failure == ERROR_NO_DATA || failure == ERROR_BROKEN_PIPE) return false;
+      // The reader went away (`dt510 | more` left early): the run ends quietly. Wine says
+      // the pipe is not connected.
+      if (failure == ERROR_NO_DATA || failure == ERROR_BROKEN_PIPE ||
+          failure == ERROR_PIPE_NOT_CONNECTED)
+        return false;
       return ReportFailure(windows_pc::ErrorText(failure));
     }
     if (written == 0) return ReportFailure("nothing was written");

@@ -15,16 +15,16 @@ int ServeDevice(const Options& options, uint64_t deadline_us) {
   std::string error;
   if (!line.Open(options.path, error) || !line.SetFormat(meter.Line(), error)) {
     std::fprintf(stderr, "dt510-meter: %s: %s\n", path, error.c_str());
-    return kMeterExitLineFailed;
+    return ExitLineFailed;
   }
   AnnounceReady(options.path);
   const ServeEnd end = Serve(line.Fd(), Peer::kDevice, meter, deadline_us);
   line.Close();
   if (end == ServeEnd::kPeerGone || end == ServeEnd::kFailed) {
     std::fprintf(stderr, "dt510-meter: %s went away\n", path);
-    return kMeterExitLineFailed;
+    return ExitLineFailed;
   }
-  return kMeterExitOk;
+  return ExitOk;
 }
 
 }  // namespace meter_tool

@@ -4,6 +4,9 @@
 #include <string>
 #include <string_view>
 
+#include "linux_io/write_signals.h"
+#include "program/version.h"
+#include "tools/common/tool_output.h"
 #include "tools/dt510-meter/lines.h"
 #include "tools/dt510-meter/options.h"
 #include "tools/dt510-meter/stop.h"
@@ -11,6 +14,8 @@
 namespace meter_tool {
 
 namespace {
+
+constexpr char kTool[] = "dt510-meter";
 
 // Frames shown with their control characters spelled out, so the log stays one line each.
 std::string Printable(std::string_view frame) {
@@ -45,18 +50,6 @@ meter::Meter MakeMeter(const Options& options) {
   return meter;
 }
 
-int UsageError(const std::string& reason) {
-  std::fprintf(stderr, "dt510-meter: %s\nTry 'dt510-meter --help' for more information.\n",
-               reason.c_str());
-  return kMeterExitUsage;
-}
-
-// Help and version: status 1 when stdout did not take them.
-int WriteOut(const char* text) {
-  std::fputs(text, stdout);
-  return std::fflush(stdout) == 0 && std::ferror(stdout) == 0 ? kMeterExitOk : kMeterExitLineFailed;
-}
-
 void AnnounceReady(const std::string& where) {
   std::printf("dt510-meter: ready on %s\n", where.c_str());
   std::fflush(stdout);
@@ -66,21 +59,24 @@ void AnnounceReady(const std::string& where) {
 
 int main(int argc, char** argv) {
   using namespace meter_tool;
+  linux_io::IgnoreWriteSignals();
   Options options;
   std::string error;
   switch (ParseOptions(argc, argv, options, error)) {
     case ParseResult::kError:
-      return UsageError(error);
+      return tool::UsageError(kTool, error);
     case ParseResult::kHelp:
-      return WriteOut(UsageText());
+      return tool::WriteOut(kTool, "help", UsageText()) ? ExitOk : ExitConsoleFailed;
     case ParseResult::kVersion:
-      return WriteOut("dt510-meter " DT510_VERSION "\n");
+      return tool::WriteOut(kTool, "version", "dt510-meter " DT510_VERSION "\n")
+                 ? ExitOk
+                 : ExitConsoleFailed;
     case ParseResult::kRun:
       break;
   }
   if (!InstallStopSignals()) {
     std::perror("dt510-meter: signals");
-    return kMeterExitLineFailed;
+    return ExitLineFailed;
   }
   const uint64_t deadline_us =
       options.timeout_us ? NowUs() + *options.timeout_us : std::numeric_limits<uint64_t>::max();
@@ -92,5 +88,5 @@ int main(int argc, char** argv) {
     case LineKind::kTcp:
       return ServeTcp(options, deadline_us);
   }
-  return kMeterExitUsage;
+  return ExitUsage;
 }

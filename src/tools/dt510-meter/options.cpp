@@ -1,10 +1,11 @@
 #include "tools/dt510-meter/options.h"
 
-#include <getopt.h>
-
 #include <charconv>
 #include <cmath>
 #include <string_view>
+#include <utility>
+
+#include "tools/common/meter_options.h"
 
 namespace meter_tool {
 
@@ -14,31 +15,16 @@ namespace {
 constexpr double kMaxTimeoutS = 1e9;
 constexpr double kMicrosecondsPerSecond = 1e6;
 
-enum OptionId {
-  kPty = 1000,
-  kDevice,
-  kTcp,
-  kValues,
-  kScenario,
-  kSlave,
-  kTurnaround,
-  kTimeout,
-  kVerbose,
-};
+// The options that take a value, besides --values and --scenario.
+enum class Valued { kPty, kDevice, kTcp, kSlave, kTurnaround, kTimeout };
 
-constexpr option kLongOptions[] = {
-    {"pty", required_argument, nullptr, kPty},
-    {"device", required_argument, nullptr, kDevice},
-    {"tcp", required_argument, nullptr, kTcp},
-    {"values", required_argument, nullptr, kValues},
-    {"scenario", required_argument, nullptr, kScenario},
-    {"slave", required_argument, nullptr, kSlave},
-    {"turnaround", required_argument, nullptr, kTurnaround},
-    {"timeout", required_argument, nullptr, kTimeout},
-    {"verbose", no_argument, nullptr, kVerbose},
-    {"help", no_argument, nullptr, 'h'},
-    {"version", no_argument, nullptr, 'V'},
-    {nullptr, 0, nullptr, 0},
+constexpr std::pair<std::string_view, Valued> kValued[] = {
+    {"--pty", Valued::kPty},
+    {"--device", Valued::kDevice},
+    {"--tcp", Valued::kTcp},
+    {"--slave", Valued::kSlave},
+    {"--turnaround", Valued::kTurnaround},
+    {"--timeout", Valued::kTimeout},
 };
 
 template <typename T>
@@ -65,44 +51,29 @@ bool ParseHostPort(std::string_view text, Options& options, std::string& error) 
   return true;
 }
 
-bool TakeLine(int id, std::string_view value, bool& have_line, Options& options,
+bool TakeLine(Valued id, std::string_view value, bool& have_line, Options& options,
               std::string& error) {
   if (have_line) {
     error = "give exactly one of --pty, --device and --tcp";
     return false;
   }
   have_line = true;
-  if (id == kTcp) {
+  if (id == Valued::kTcp) {
     options.kind = LineKind::kTcp;
     return ParseHostPort(value, options, error);
   }
-  options.kind = id == kPty ? LineKind::kPty : LineKind::kDevice;
+  options.kind = id == Valued::kPty ? LineKind::kPty : LineKind::kDevice;
   options.path = std::string(value);
   if (options.path.empty()) {
-    error = std::string(id == kPty ? "--pty" : "--device") + " needs a path";
+    error = std::string(id == Valued::kPty ? "--pty" : "--device") + " needs a path";
     return false;
   }
   return true;
 }
 
-bool TakeSetting(int id, std::string_view value, Options& options, std::string& error) {
+bool TakeSetting(Valued id, std::string_view value, Options& options, std::string& error) {
   switch (id) {
-    case kValues: {
-      std::string reason;
-      if (meter::ParseValues(value, options.settings.values, reason)) return true;
-      error = "--values: " + reason;
-      return false;
-    }
-    case kScenario: {
-      const auto scenario = meter::ParseScenario(value);
-      if (scenario) {
-        options.settings.scenario = *scenario;
-        return true;
-      }
-      error = "--scenario: unknown scenario '" + std::string(value) + "'";
-      return false;
-    }
-    case kSlave: {
+    case Valued::kSlave: {
       unsigned slave = 0;
       if (ParseNumber(value, slave) && slave >= 1 && slave <= 247) {
         options.settings.slave = static_cast<uint8_t>(slave);
@@ -111,7 +82,7 @@ bool TakeSetting(int id, std::string_view value, Options& options, std::string& 
       error = "--slave: expected 1..247";
       return false;
     }
-    case kTurnaround: {
+    case Valued::kTurnaround: {
       uint32_t ms = 0;
       if (ParseNumber(value, ms) && ms <= 60000) {
         options.settings.turnaround_us = ms * 1000;
@@ -135,59 +106,57 @@ bool TakeSetting(int id, std::string_view value, Options& options, std::string& 
 
 }  // namespace
 
-const char* UsageText() {
+std::string UsageText() {
   return "usage: dt510-meter (--pty PATH | --device PATH | --tcp 127.0.0.1:PORT) [options]\n"
          "Serves a simulated DT510 power meter (Modbus ASCII slave) on a line.\n"
          "  --pty PATH         create a pseudo-terminal and link its slave side at PATH\n"
          "  --device PATH      serve an existing tty\n"
          "  --tcp HOST:PORT    serve a TCP byte stream (loopback only; port 0 picks one)\n"
          "  --values V1,..,V6  the six registers 40101..40106 (-32768..65535)\n"
-         "  --scenario NAME    normal, silent, late, slow, chatter, other-slave, bad-lrc,\n"
-         "                     exception, truncated, garbage, flood, wrong-format\n"
+         "  --scenario NAME    " +
+         tool::ScenarioHelp(21).substr(21) +
          "  --slave N          slave address (1..247, default 1)\n"
          "  --turnaround MS    delay from request to reply (default 5)\n"
          "  --timeout SECONDS  end after this long (at most 1000000000)\n"
          "  --verbose          log each frame on stderr\n"
          "  -h, --help         show this help\n"
          "  -V, --version      show the version\n"
+         "Each option also takes its value after '=' (--pty=PATH); '--' ends the options.\n"
          "Exit status: 0 served until stopped, 1 the line failed, 64 a usage error.\n";
 }
 
 ParseResult ParseOptions(int argc, char** argv, Options& options, std::string& error) {
   bool have_line = false;
-  opterr = 0;
-  for (;;) {
-    const int id = getopt_long(argc, argv, "+:hV", kLongOptions, nullptr);
-    if (id == -1) break;
-    // The element that getopt_long has just passed: the option in error.
-    const std::string given = argv[optind - 1];
-    switch (id) {
-      case 'h':
-        return ParseResult::kHelp;
-      case 'V':
-        return ParseResult::kVersion;
-      case kVerbose:
-        options.verbose = true;
-        break;
-      case ':':
-        error = "missing value: " + given;
-        return ParseResult::kError;
-      case '?':
-        error = "unknown option: " + given;
-        return ParseResult::kError;
-      case kPty:
-      case kDevice:
-      case kTcp:
-        if (!TakeLine(id, optarg, have_line, options, error)) return ParseResult::kError;
-        break;
-      default:
-        if (!TakeSetting(id, optarg, options, error)) return ParseResult::kError;
-        break;
+  cli::Cursor cursor(argc, argv);
+  while (!cursor.AtEnd()) {
+    if (cursor.TakeFlag("-h") || cursor.TakeFlag("--help")) return ParseResult::kHelp;
+    if (cursor.TakeFlag("-V") || cursor.TakeFlag("--version")) return ParseResult::kVersion;
+    if (cursor.TakeFlag("--verbose")) {
+      options.verbose = true;
+      continue;
     }
-  }
-  if (optind < argc) {
-    error = "unexpected argument: " + std::string(argv[optind]);
-    return ParseResult::kError;
+    if (cursor.TakeFlag("--")) {
+      if (cursor.AtEnd()) break;
+      error = cli::Naming("unexpected argument", cursor.Current());
+      return ParseResult::kError;
+    }
+    cli::Taken taken = tool::TakeMeterOption(cursor, options.settings, error);
+    for (const auto& [name, id] : kValued) {
+      if (taken != cli::Taken::kNo) break;
+      std::string_view value;
+      taken = cursor.TakeValued(name, value, error);
+      if (taken != cli::Taken::kTaken) continue;
+      const bool line = id == Valued::kPty || id == Valued::kDevice || id == Valued::kTcp;
+      if (!(line ? TakeLine(id, value, have_line, options, error)
+                 : TakeSetting(id, value, options, error)))
+        taken = cli::Taken::kRefused;
+    }
+    if (taken == cli::Taken::kRefused) return ParseResult::kError;
+    if (taken == cli::Taken::kNo) {
+      const std::string_view given = cursor.Current();
+      error = cli::Naming(given.starts_with("-") ? "unknown option" : "unexpected argument", given);
+      return ParseResult::kError;
+    }
   }
   if (!have_line) {
     error = "give one of --pty, --device and --tcp";

@@ -26,6 +26,6 @@ enum class ParseResult { kRun, kHelp, kVersion, kError };
 // Parses argv with getopt_long (--opt VALUE, --opt=VALUE, -- ends the options); on kError a
 // one-line reason is in `error`.
 ParseResult ParseOptions(int argc, char** argv, Options& options, std::string& error);
-const char* UsageText();
+std::string UsageText();
 
 }  // namespace meter_tool

@@ -52,7 +52,7 @@ int ServePty(const Options& options, uint64_t deadline_us) {
     std::fprintf(stderr, "dt510-meter: cannot create a pseudo-terminal: %s\n",
                  std::strerror(errno));
     if (master >= 0) close(master);
-    return kMeterExitLineFailed;
+    return ExitLineFailed;
   }
   const int flags = fcntl(master, F_GETFL);
   fcntl(master, F_SETFL, flags | O_NONBLOCK);
@@ -63,7 +63,7 @@ int ServePty(const Options& options, uint64_t deadline_us) {
   meter::Meter meter = MakeMeter(options);
   if (slave.empty() || !LinkSlave(slave, options.path)) {
     close(master);
-    return kMeterExitLineFailed;
+    return ExitLineFailed;
   }
   AnnounceReady(options.path + " -> " + slave);
   const ServeEnd end = Serve(master, Peer::kPtyMaster, meter, deadline_us);
@@ -71,9 +71,9 @@ int ServePty(const Options& options, uint64_t deadline_us) {
   close(master);
   if (end == ServeEnd::kFailed) {
     std::fprintf(stderr, "dt510-meter: %s failed: %s\n", slave.c_str(), std::strerror(errno));
-    return kMeterExitLineFailed;
+    return ExitLineFailed;
   }
-  return kMeterExitOk;
+  return ExitOk;
 }
 
 }  // namespace meter_tool

@@ -37,7 +37,6 @@ bool InstallStopSignals() {
   sigemptyset(&action.sa_mask);
   if (sigaction(SIGINT, &action, nullptr) != 0 || sigaction(SIGTERM, &action, nullptr) != 0)
     return false;
-  signal(SIGPIPE, SIG_IGN);
   return true;
 }
 

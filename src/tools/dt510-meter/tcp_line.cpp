@@ -13,6 +13,7 @@
 #include <cstring>
 #include <string>
 
+#include "tools/common/tool_output.h"
 #include "tools/dt510-meter/lines.h"
 #include "tools/dt510-meter/serve.h"
 #include "tools/dt510-meter/stop.h"
@@ -60,7 +61,8 @@ int ServeTcp(const Options& options, uint64_t deadline_us) {
   sockaddr_storage address{};
   socklen_t length = 0;
   if (!LoopbackAddress(options.tcp_host, options.tcp_port, address, length)) {
-    return UsageError("refusing to listen on " + options.tcp_host + ": only loopback addresses");
+    return tool::UsageError(
+        "dt510-meter", "refusing to listen on " + options.tcp_host + ": only loopback addresses");
   }
   const int listener = socket(address.ss_family, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
   const int on = 1;
@@ -70,11 +72,11 @@ int ServeTcp(const Options& options, uint64_t deadline_us) {
     std::fprintf(stderr, "dt510-meter: cannot listen on %s:%u: %s\n", options.tcp_host.c_str(),
                  options.tcp_port, std::strerror(errno));
     if (listener >= 0) close(listener);
-    return kMeterExitLineFailed;
+    return ExitLineFailed;
   }
   AnnounceReady(options.tcp_host + ":" + std::to_string(BoundPort(listener)));
 
-  int status = kMeterExitOk;
+  int status = ExitOk;
   while (!StopRequested() && NowUs() < deadline_us) {
     pollfd fds[2] = {{StopFd(), POLLIN, 0}, {listener, POLLIN, 0}};
     const uint64_t left_ms = (deadline_us - NowUs()) / 1000u + 1u;
@@ -88,7 +90,7 @@ int ServeTcp(const Options& options, uint64_t deadline_us) {
     close(client);
     if (end == ServeEnd::kFailed) {
       std::fprintf(stderr, "dt510-meter: connection failed: %s\n", std::strerror(errno));
-      status = kMeterExitLineFailed;
+      status = ExitLineFailed;
       break;
     }
   }
