@@ -12,7 +12,7 @@ packages=(
   wine64 g++-mingw-w64-x86-64
   # The cross compilers conflict with the unversioned g++-multilib, not with g++-12-multilib.
   g++-aarch64-linux-gnu g++-arm-linux-gnueabihf qemu-user-static qemu-system-arm
-  jq python3-jinja2 python3-yaml
+  jq python3-jinja2 python3-yaml strace
 )
 update=0
 # The arm64 guest's kernel and busybox come from Debian's arm64 packages.

@@ -1,6 +1,6 @@
 // The Windows platform's translations, case by case: the UART's format to a DCB, what a read-back
 // that differs says, the forms of DT510_COM1, why an open failed, and the status each console
-// control event ends the run with.
+// control event ends the run with, and what a bounded write came to.
 #include <windows.h>
 
 #include <cstdio>
@@ -9,6 +9,7 @@
 #include "hw/line_format.h"
 #include "pc/serial_reg.h"
 #include "platform/windows/com_devices.h"
+#include "platform/windows/com_port_line.h"
 #include "platform/windows/console_control.h"
 #include "platform/windows/dcb_format.h"
 #include "platform/windows/explorer_console.h"
@@ -178,6 +179,31 @@ void ConsoleEvents() {
                     std::string("console event ") + e.name);
 }
 
+// What a bounded write of 17 bytes came to: only every byte taken is done; a write cut off or
+// ended by a timeout with bytes left over is held output, unless a stop cut it off.
+void WriteOutcomes() {
+  using hosted_pc::WriteResult;
+  const struct {
+    DWORD written;
+    DWORD failure;
+    bool stopped;
+    WriteResult result;
+    const char* name;
+  } kWrites[] = {
+      {17, ERROR_SUCCESS, false, WriteResult::kDone, "all taken"},
+      {17, ERROR_SUCCESS, true, WriteResult::kDone, "all taken as a stop came"},
+      {16, ERROR_SUCCESS, false, WriteResult::kTimedOut, "the port's timeout, part-way"},
+      {5, ERROR_IO_INCOMPLETE, false, WriteResult::kTimedOut, "cut off by the bound"},
+      {0, ERROR_OPERATION_ABORTED, false, WriteResult::kTimedOut, "cancelled, none taken"},
+      {1, ERROR_SEM_TIMEOUT, false, WriteResult::kTimedOut, "the driver's timeout"},
+      {5, ERROR_IO_INCOMPLETE, true, WriteResult::kStopped, "cut off by a stop"},
+      {0, ERROR_GEN_FAILURE, false, WriteResult::kFailed, "the device failed it"},
+  };
+  for (const auto& w : kWrites)
+    Check(windows_pc::WriteOutcome(17, w.written, w.failure, w.stopped) == w.result,
+          std::string("write outcome: ") + w.name);
+}
+
 }  // namespace
 
 int main() {
@@ -188,6 +214,7 @@ int main() {
   OpenFailures();
   ExplorerWait();
   ConsoleEvents();
+  WriteOutcomes();
   std::printf("%d failures\n", failures);
   return failures;
 }
