@@ -6,9 +6,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build-bench}
 runs=${2:-21}
-# GCC 12 gives a false -Wrestrict on std::string assignment at -O2 and above.
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DDT510_TESTS=ON \
-  -DCMAKE_CXX_FLAGS=-Wno-error=restrict >/dev/null
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DDT510_TESTS=ON >/dev/null
 cmake --build "$build" --target dt510-pty-test dt510-meter >/dev/null
 g++ -O2 -std=c++20 -Wall -Wextra -Werror bench/linux_run.cpp -o "$build/linux_run_bench"
 # Static, as dt510 is: neither pays for the dynamic loader.

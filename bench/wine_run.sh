@@ -6,8 +6,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build-bench}
 runs=${2:-21}
-# GCC 12 gives a false -Wrestrict on std::string assignment at -O2 and above.
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DDT510_TESTS=ON -DDT510_BENCH=ON \
-  -DCMAKE_CXX_FLAGS=-Wno-error=restrict >/dev/null
+  >/dev/null
 cmake --build "$build" --target wine_run_bench >/dev/null
 "$build/tests/windows/wine_run_bench" "$runs"

@@ -7,7 +7,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=build/valgrind
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug >/dev/null
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+  "-DDT510_WERROR=${DT510_WERROR:-OFF}" >/dev/null
 cmake --build "$build" -j "$(nproc)" --target dt510-pty-test dt510-meter
 program=$build/tests/linux/dt510-pty-test
 meter_bin=$build/src/tools/dt510-meter/dt510-meter

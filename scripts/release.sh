@@ -10,7 +10,8 @@
 #   --partial  make what this machine can and name what it cannot, instead of failing when a
 #              cross compiler is missing or the Windows or the DOS program was not built (the
 #              tests use it)
-# JOBS=n builds with n jobs (default: every core).
+# JOBS=n builds with n jobs (default: every core); DT510_WERROR=ON makes warnings errors, as
+# the project's own test run does.
 #
 # The packages are built as Debian builds its packages: with the flags of dpkg-buildflags for
 # their architecture and every hardening feature (stack protector, fortified functions, format
@@ -45,8 +46,8 @@ flags() {
 configure() {
   local dir=$1
   shift
-  cmake -S "$source" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DDT510_TESTS=OFF "$@" \
-    >/dev/null
+  cmake -S "$source" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DDT510_TESTS=OFF \
+    "-DDT510_WERROR=${DT510_WERROR:-OFF}" "$@" >/dev/null
   cmake --build "$dir" -j "$jobs" >/dev/null
 }
 
