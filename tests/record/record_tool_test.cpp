@@ -50,7 +50,10 @@ std::string Answer(const std::array<int16_t, 6>& values) {
 
 std::string ValuesArg(const std::array<int16_t, 6>& values) {
   std::string arg;
-  for (const int16_t v : values) arg += (arg.empty() ? "" : ",") + std::to_string(v);
+  for (const int16_t v : values) {
+    if (!arg.empty()) arg += ',';
+    arg += std::to_string(v);
+  }
   return arg;
 }
 
@@ -169,8 +172,9 @@ TEST_F(RecordTool, RecordsHoldTheOraclesValues) {
     ASSERT_EQ(json.out.find('\n'), json.out.size() - 1) << "one line: " << json.out;
     // The numbers stand in the JSON text as the report prints them.
     for (size_t i = 0; i < 6; ++i)
-      EXPECT_NE(json.out.find("\"" + std::string(kNames[i]) + "\":" + texts[i] + ","),
-                std::string::npos)
+      EXPECT_NE(
+          json.out.find(std::string("\"").append(kNames[i]).append("\":").append(texts[i]) + ","),
+          std::string::npos)
           << kNames[i] << " " << texts[i] << " " << json.out;
     const std::vector<std::string> fields = Split(Jq(Sim(arg + " --format=json"), kJqFields));
     ASSERT_EQ(fields.size(), 17u);

@@ -16,8 +16,8 @@ struct Host {
   void (*end_on_pending_stop)();
   // Sleeps `ms` milliseconds by the host's clock, or until a stop arrives.
   void (*sleep)(uint16_t ms);
-  // Ends the process; every line is closed by then.
-  [[noreturn]] void (*exit)(uint8_t status);
+  // Ends the process and does not return; every line is closed by then.
+  void (*exit)(uint8_t status);
 };
 
 }  // namespace hosted_pc

@@ -5,6 +5,7 @@
 #include "platform/hosted/hosted_pc.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <optional>
 #include <string>
 #include <utility>
@@ -302,4 +303,6 @@ void EndProcess(uint8_t status) {
   }
   // With --check or --format, a complete run ends with the record and the reply's status.
   machine->host.exit(ReadingEnd(status));
+  // A function pointer carries no [[noreturn]]: should a host's exit return, the run still ends.
+  std::abort();
 }
