@@ -150,3 +150,15 @@ function(dt510_package_deb out)
                   OUTPUT_STRIP_TRAILING_WHITESPACE)
   set(${out} ${PROJECT_BINARY_DIR}/release/dt510_${PROJECT_VERSION}_${arch}.deb PARENT_SCOPE)
 endfunction()
+
+# dt510_fuzzer(NAME SOURCES... [LIBRARIES...]): the libFuzzer program dt510_fuzz_NAME, which
+# `fuzz/run.sh NAME` builds and runs; fuzz/CMakeLists.txt says how its build is configured.
+function(dt510_fuzzer name)
+  cmake_parse_arguments(PARSE_ARGV 1 fuzzer "" "" "SOURCES;LIBRARIES")
+  set(target dt510_fuzz_${name})
+  add_executable(${target} ${fuzzer_SOURCES})
+  dt510_includes(${target})
+  target_link_libraries(${target} PRIVATE ${fuzzer_LIBRARIES})
+  target_compile_options(${target} PRIVATE -fsanitize=fuzzer)
+  target_link_options(${target} PRIVATE -fsanitize=fuzzer)
+endfunction()

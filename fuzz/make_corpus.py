@@ -1,5 +1,8 @@
 #!/usr/bin/env python3
-"""Writes the seed corpus of the run fuzzer (see input_script.h for the layout)."""
+"""Writes the seed corpus of each fuzzer, in corpus/NAME: the run fuzzer's inputs (see
+input_script.h for the layout), the replies of the record fuzzer, the bytes of the printable
+fuzzer and the command lines of the command-line fuzzer (see each one's source). The group file
+fuzzer's seeds are files of their own."""
 import os
 import struct
 
@@ -12,7 +15,7 @@ def segment(anchor, offset, spacing, chars, flood=False, errors=0):
     return bytes([head]) + struct.pack("<H", offset & 0xFFFF) + bytes([spacing, len(chars)]) + chars
 
 
-SEEDS = {
+RUN_SEEDS = {
     "silent": b"",
     # The worked example 8 ms into the wait, at the line rate.
     "worked_example": segment(2, 1000, 0, REPLY),
@@ -31,7 +34,35 @@ SEEDS = {
     "line_errors": segment(2, 100, 2, REPLY, errors=0xF),
 }
 
-os.makedirs(HERE, exist_ok=True)
-for name, data in SEEDS.items():
-    with open(os.path.join(HERE, name), "wb") as f:
-        f.write(data)
+RECORD_SEEDS = {
+    "worked_example": REPLY,
+    "exception": b":0183027A\r\n",
+    "cut_after_two_registers": REPLY[:15],
+    "lower_case": REPLY.lower(),
+    "junk_after_the_frame": REPLY + b"x",
+    "formula": b"=1+2\r\n",
+    "escapes": b"\x1b]0;x\x07\\\x7f\xff\x80\",\t:01\r\n",
+}
+
+PRINTABLE_SEEDS = {
+    "escapes": b"\x1b]0;x\x07\x1b[2J\\\x7f\xff\x80",
+    "windows_name": b"\\\\.\\COM5",
+}
+
+# Bit 0 of the first byte sets DT510_COM1, bit 1 puts the build's folder before it.
+COMMAND_LINE_SEEDS = {
+    "none": b"\x00",
+    "check_json": b"\x00--check\x00--format=json",
+    "csv_no_header": b"\x00--format\x00csv\x00--no-header",
+    "help": b"\x00--help",
+    "device_in_the_build": b"\x03tests/linux/com1\x00--check",
+    "device_outside": b"\x01/dev/ttyS0",
+    "climbing_out": b"\x03../../dev/ttyS0",
+}
+
+for folder, seeds in (("run", RUN_SEEDS), ("record", RECORD_SEEDS),
+                      ("printable", PRINTABLE_SEEDS), ("command_line", COMMAND_LINE_SEEDS)):
+    os.makedirs(os.path.join(HERE, folder), exist_ok=True)
+    for name, data in seeds.items():
+        with open(os.path.join(HERE, folder, name), "wb") as f:
+            f.write(data)
