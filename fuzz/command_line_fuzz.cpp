@@ -40,12 +40,12 @@ bool IsFormat(std::string_view name) {
   return name == "json" || name == "csv";
 }
 
-// Every argument is an option of the run, and the parsed options are the ones given: the
-// last format, the header unless --no-header.
+// Every argument is an option of the run, a format given at most once and --no-header only
+// with CSV, and the parsed options are the ones given.
 void CheckRun(const std::vector<std::string>& args, const hosted_pc::RunOptions& parsed) {
   bool check = false;
   bool header = true;
-  std::string_view format;
+  std::vector<std::string_view> formats;
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string_view arg = args[i];
     if (arg == "--check") {
@@ -53,14 +53,19 @@ void CheckRun(const std::vector<std::string>& args, const hosted_pc::RunOptions&
     } else if (arg == "--no-header") {
       header = false;
     } else if (arg.starts_with("--format=") && IsFormat(arg.substr(9))) {
-      format = arg.substr(9);
+      formats.push_back(arg.substr(9));
     } else if (arg == "--format" && i + 1 < args.size() && IsFormat(args[i + 1])) {
-      format = args[++i];
+      formats.push_back(args[++i]);
     } else {
       Finding("a run taken with the argument '" + args[i] + "'");
     }
   }
-  const auto wanted = format.empty() ? record::Format::kReport : *record::ParseFormat(format);
+  if (formats.size() > 1) Finding("a run taken with two formats");
+  if (!header && (formats.empty() || formats[0] != "csv"))
+    Finding("a run taken with --no-header but without CSV");
+  const auto wanted = formats.empty()       ? record::Format::kReport
+                      : formats[0] == "csv" ? record::Format::kCsv
+                                            : record::Format::kJson;
   if (parsed.output.check != check || parsed.output.header != header ||
       parsed.output.format != wanted)
     Finding("a run's options are not the ones given");

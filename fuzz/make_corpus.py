@@ -34,14 +34,16 @@ RUN_SEEDS = {
     "line_errors": segment(2, 100, 2, REPLY, errors=0xF),
 }
 
+# A first byte of 1 sets the frame's LRC right, 0 leaves the reply as it is.
 RECORD_SEEDS = {
-    "worked_example": REPLY,
-    "exception": b":0183027A\r\n",
-    "cut_after_two_registers": REPLY[:15],
-    "lower_case": REPLY.lower(),
-    "junk_after_the_frame": REPLY + b"x",
-    "formula": b"=1+2\r\n",
-    "escapes": b"\x1b]0;x\x07\\\x7f\xff\x80\",\t:01\r\n",
+    "worked_example": b"\x00" + REPLY,
+    "exception": b"\x00:0183027A\r\n",
+    "cut_after_two_registers": b"\x00" + REPLY[:15],
+    "lower_case": b"\x00" + REPLY.lower(),
+    "junk_after_the_frame": b"\x00" + REPLY + b"x",
+    "formula": b"\x00=1+2\r\n",
+    "escapes": b"\x00\x1b]0;x\x07\\\x7f\xff\x80\",\t:01\r\n",
+    "thirteen_data_bytes": b"\x01" + REPLY[:-4] + b"0000\r\n",
 }
 
 PRINTABLE_SEEDS = {

@@ -1,9 +1,10 @@
-// The reply's way into the records: the input arrives on COM1 during the wait of a whole run
-// on the simulated PC, and the run's end makes its JSON and CSV records and its --check status
-// from the report and the reply, as dt510 does. Whatever arrived, the JSON parses, the CSV
-// line splits back into its 17 fields, both carry the reply's bytes and a judgement that
-// agrees with a reading of the frame of its own, and the numbers are there exactly when the
-// reply is valid: the same in both records, and the oracle's.
+// The reply's way into the records: the input (after its first byte, kSetLrc) arrives on COM1
+// during the wait of a whole run on the simulated PC, and the run's end makes its JSON and CSV
+// records and its --check status from the report and the reply, as dt510 does. Whatever arrived,
+// the JSON parses, the CSV line splits back into its 17 fields, both carry the reply's bytes and a
+// judgement that agrees with a reading of the frame of its own, and the numbers are there exactly
+// when the reply is valid: the same in both records, and the oracle's.
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <string>
@@ -33,6 +34,8 @@ constexpr std::array<std::string_view, kNumbers> kValueNames = {"P",    "Q",    
 // Inside the wait, a character time apart: 480 characters fit before its end.
 constexpr uint64_t kFirstArrivalAfterRequestUs = 1000;
 constexpr size_t kMaxInput = 400;
+// The input's first byte: bit 0 sets the frame's LRC right (SetLrc); the reply follows.
+constexpr uint8_t kSetLrc = 1;
 
 int Hex(char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -75,6 +78,20 @@ std::vector<std::string> ExpectedNumbers(std::string_view reply) {
   for (size_t i = 0; i < kNumbers; ++i)
     numbers.push_back(oracle::EngineeringText(kQuantities[i], registers[i]));
   return numbers;
+}
+
+// The two characters before the first CR LF of a text that starts with ':' made the LRC of
+// the hex pairs between, so that the fuzzer reaches the checks after the LRC's.
+void SetLrc(std::string& text) {
+  const size_t end = text.find("\r\n");
+  if (text.empty() || text[0] != ':' || end == std::string::npos || end < 3) return;
+  unsigned sum = 0;
+  for (size_t i = 1; i + 3 < end; i += 2)
+    sum += static_cast<unsigned>(std::max(Hex(text[i]), 0) * 16 + std::max(Hex(text[i + 1]), 0));
+  const unsigned lrc = (0x100 - sum % 0x100) % 0x100;
+  constexpr char kDigits[] = "0123456789ABCDEF";
+  text[end - 2] = kDigits[lrc >> 4];
+  text[end - 1] = kDigits[lrc & 0xF];
 }
 
 // A CSV text field as the record writes it: the response's bytes in the printable form,
@@ -149,17 +166,21 @@ std::vector<std::string> CsvFields(const std::string& out) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  if (size > kMaxInput) return -1;
+  if (size == 0 || size > kMaxInput) return -1;
+  std::string arrived(reinterpret_cast<const char*>(data) + 1, size - 1);
+  if (data[0] & kSetLrc) SetLrc(arrived);
   sim::RunOptions run;
   run.meter.reset();
   uint64_t t_us = soak::SilentTimeline().request_sent_us + kFirstArrivalAfterRequestUs;
-  for (size_t i = 0; i < size; ++i, t_us += sim::kCharUs9600) run.script.push_back({t_us, data[i]});
+  for (const char c : arrived) {
+    run.script.push_back({t_us, static_cast<uint8_t>(c)});
+    t_us += sim::kCharUs9600;
+  }
   const sim::RunResult r = sim::RunProgram(std::move(run));
   if (r.status != 0) Finding("exit status " + std::to_string(r.status));
-  const std::string_view arrived(reinterpret_cast<const char*>(data), size);
   if (r.reply != arrived) Finding("the reply is not what arrived in the wait");
 
-  const std::string_view kept = arrived.substr(0, kReplyLimit);
+  const std::string_view kept = std::string_view(arrived).substr(0, kReplyLimit);
   const record::Judgement judgement = record::JudgeReply(kept);
   if (judgement.state != ExpectedState(kept)) Finding("the judgement is not the frame's state");
   const bool ok = judgement.state == record::ReplyState::kOk;
