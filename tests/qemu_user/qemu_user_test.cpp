@@ -109,7 +109,10 @@ using Values = std::vector<int16_t>;
 
 std::string Joined(const Values& values) {
   std::string text;
-  for (const int16_t v : values) text += (text.empty() ? "" : ",") + std::to_string(v);
+  for (const int16_t v : values) {
+    if (!text.empty()) text += ',';
+    text += std::to_string(v);
+  }
   return text;
 }
 
