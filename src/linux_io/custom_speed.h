@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "linux_io/tty_speed.h"
+#include "linux_io/line_settings.h"
 
 namespace linux_io {
 

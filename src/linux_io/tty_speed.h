@@ -4,14 +4,10 @@
 
 #include <cstdint>
 
+#include "linux_io/line_settings.h"
+
 namespace linux_io {
 
-// The character format (the c_cflag bits under a mask) and the bit rate, as one call reads or
-// sets them.
-struct LineSettings {
-  uint32_t format_flags;
-  uint32_t baud;
-};
 // Both in one read; false with errno set when the tty gives none.
 bool ReadSettings(int fd, uint32_t format_mask, LineSettings& now);
 // Both in one write: the rate as its Bxxx code `code`, or as BOTHER when `code` is 0.
