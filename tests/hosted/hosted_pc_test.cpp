@@ -169,11 +169,28 @@ void SleepFor(uint16_t ms) {
   std::unique_lock<std::mutex> guard(stop_lock);
   stop_raised.wait_for(guard, std::chrono::milliseconds(ms), [] { return stop_pending; });
 }
-[[noreturn]] void ExitWith(uint8_t status) {
-  std::fflush(stdout);
-  _exit(status);
-}
-constexpr hosted_pc::Host kFakeHost = {LineOf, EndOnStop, SleepFor, ExitWith};
+// The PC's side of the host; the program's side (the command line, the console) is not used.
+class FakeHost final : public hosted_pc::Host {
+ public:
+  const hosted_pc::HostTexts& Texts() const override { return texts_; }
+  bool WireCom1(std::string&) override { return true; }
+  std::string Com1Device() const override { return ""; }
+  std::string BuiltCom1Device() const override { return ""; }
+  bool Com1FromEnvironment() const override { return false; }
+  hosted_pc::ConsoleResult WriteStdout(std::string_view, std::string&) override {
+    return hosted_pc::ConsoleResult::kWritten;
+  }
+  std::string_view TextLineEnd() const override { return "\n"; }
+  void InstallStops() override {}
+  hosted_pc::Line& LineAt(int index) override { return LineOf(index); }
+  void EndOnPendingStop() override { EndOnStop(); }
+  void Sleep(uint16_t ms) override { SleepFor(ms); }
+  void BeforeExit(uint8_t) override { std::fflush(stdout); }
+
+ private:
+  hosted_pc::HostTexts texts_ = {"", "", "", ""};
+};
+FakeHost fake_host;
 
 // The bytes the handler took, in order, and the interrupts it ran.
 std::string taken;
@@ -199,7 +216,7 @@ void OpenCom1(uint8_t divisor = kDivisor9600) {
     std::this_thread::sleep_for(std::chrono::seconds(20));
     Fail("the case did not end");
   }).detach();
-  hosted_pc::MachineStartup(kFakeHost);
+  hosted_pc::MachineStartup(fake_host);
   on_interrupt = TakeByte;
   SetIntVector(kCom1Vector, ReceiveHandlerVector());
   DisableInterrupts();
@@ -476,7 +493,4 @@ void ComReceiveHandler() {
 }
 void EndProgram(uint8_t status) {
   EndProcess(status);
-}
-bool ConsoleWrite(const char*, uint16_t) {
-  return true;
 }

@@ -119,6 +119,41 @@ TEST_F(CheckedRun, RecordsInsteadOfTheReport) {
   EXPECT_EQ(none.err, "dt510: no reply from the meter within 500 ms\n");
 }
 
+// A record that stdout does not take: the run read the meter, but ends with 1 and one line,
+// with --check too; a reader that went away gets no line.
+TEST_F(CheckedRun, RecordThatCannotBeWrittenEndsWithOne) {
+  StartMeter({"--values", kWorkedValues});
+  int pipe_fds[2];
+  ASSERT_EQ(pipe(pipe_fds), 0);
+  close(pipe_fds[0]);
+  const auto stdout_to = [](const std::string& path, int fd) {
+    ChildSetup setup;
+    setup.stdout_path = path;
+    setup.stdout_fd = fd;
+    return setup;
+  };
+  const struct {
+    std::vector<std::string> args;
+    ChildSetup setup;
+    const char* line;
+  } kCases[] = {
+      {{"--format=json"},
+       stdout_to("/dev/full", -1),
+       "dt510: cannot write the record: No space left on device\n"},
+      {{"--check", "--format", "csv"},
+       stdout_to("/dev/full", -1),
+       "dt510: cannot write the record: No space left on device\n"},
+      {{"--format=json", "--check"}, stdout_to("", pipe_fds[1]), ""},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.args[0]);
+    const Run run = Dt510(c.args, c.setup);
+    EXPECT_EQ(run.status, ExitConsoleFailed);
+    EXPECT_EQ(run.err, c.line);
+  }
+  close(pipe_fds[1]);
+}
+
 // A reader that takes one line and goes: the next line meets EPIPE, and the run ends with 1
 // and not a word.
 TEST_F(CheckedRun, ReaderThatGoesAwayEndsTheRunQuietly) {

@@ -21,6 +21,7 @@
 #include "core/comport/comport.h"
 #include "core/comport/comport_internal.h"
 #include "core/seam.h"
+#include "platform/hosted/hosted_pc.h"
 #include "platform/linux/host.h"
 
 namespace {
@@ -66,7 +67,7 @@ int main(int argc, char** argv) {
     return 2;
   }
 
-  linux_pc::MachineStartup();
+  hosted_pc::MachineStartup(linux_pc::TheHost());
   ProgramStartup();
   ComOpen(kLineControl7E1, kCom1, kDivisor9600);
 

@@ -1,11 +1,9 @@
 #include "platform/hosted/command_line.h"
 
-#include <errno.h>
-
 #include <cstdio>
-#include <cstring>
 
 #include "options/output_options.h"
+#include "platform/hosted/console.h"
 #include "platform/hosted/run_options.h"
 #include "program/exit_status.h"
 #include "program/version.h"
@@ -24,41 +22,52 @@ constexpr char kAbout[] =
     "                 the reply was not the meter's valid answer, and say why on stderr;\n"
     "                 stdout is the same as without it\n";
 
-// Help and version are whole only when stdout took every byte; when it did not, one line says
-// why, unless the reader went away.
-int Written(const char* what) {
-  if (std::fflush(stdout) == 0 && std::ferror(stdout) == 0) return ExitOk;
-  if (errno != EPIPE)
-    std::fprintf(stderr, "dt510: cannot write the %s: %s\n", what, std::strerror(errno));
-  return ExitConsoleFailed;
+std::string Help(const Host& host, const std::string& com1_error) {
+  std::string help = std::string(kAbout) + cli::kOutputFormatHelp +
+                     "  -h, --help     show this help\n"
+                     "  -V, --version  show the version\n\n";
+  if (!com1_error.empty()) {
+    help += "COM1 cannot be wired: " + com1_error + ".\n";
+  } else if (host.Com1FromEnvironment()) {
+    help += "COM1 is wired to " + host.Com1Device() + " (from DT510_COM1; without it, " +
+            host.BuiltCom1Device() + ").\n";
+  } else {
+    help += "COM1 is wired to " + host.Com1Device() + " (DT510_COM1 is not set).\n";
+  }
+  const HostTexts& texts = host.Texts();
+  return help + texts.another_device +
+         "\n"
+         "Exit status:\n"
+         "  0      a complete run, whatever the meter answered\n"
+         "  1      stdout could not be written: the report, the record, the help\n"
+         "  2      " +
+         texts.device_failures +
+         "  64     a usage error\n"
+         "  69     with --check: no reply from the meter within 500 ms\n"
+         "  76     with --check: a reply that is not the meter's valid answer\n" +
+         texts.stop_statuses;
 }
 
 }  // namespace
 
-int HandleCommandLine(int argc, char** argv, const char* com1_error, const CommandLineTexts& texts,
-                      record::Options& output) {
+std::optional<uint8_t> HandleCommandLine(int argc, char** argv, const Host& host,
+                                         const std::string& com1_error, record::Options& output) {
   const RunOptions options = ParseRunOptions(argc, argv);
   switch (options.action) {
     case Action::kRun:
       output = options.output;
-      return -1;
+      return std::nullopt;
     case Action::kHelp:
-      std::fputs(kAbout, stdout);
-      std::fputs(cli::kOutputFormatHelp, stdout);
-      std::fputs("  -h, --help     show this help\n  -V, --version  show the version\n\n", stdout);
-      texts.print_wiring(com1_error);
-      std::fputs(texts.statuses, stdout);
-      return Written("help");
+      return ConsoleWriteText("help", Help(host, com1_error)) ? ExitOk : ExitConsoleFailed;
     case Action::kVersion:
-      std::fputs("dt510 " DT510_VERSION "\n", stdout);
-      return Written("version");
+      return ConsoleWriteText("version", "dt510 " DT510_VERSION "\n") ? ExitOk : ExitConsoleFailed;
     case Action::kUsageError:
       break;
   }
   std::fprintf(stderr,
                "dt510: %s: the run takes only --check, --format=json|csv and --no-header, or "
                "-h or -V alone; %s\n",
-               options.error.c_str(), texts.another_device);
+               options.error.c_str(), host.Texts().another_device_usage);
   return ExitUsage;
 }
 

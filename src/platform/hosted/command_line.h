@@ -3,23 +3,18 @@
 // error.
 #pragma once
 
+#include <optional>
+#include <string>
+
+#include "platform/hosted/host.h"
 #include "record/run_end.h"
 
 namespace hosted_pc {
 
-// What a host adds to the texts.
-struct CommandLineTexts {
-  // Where COM1 is wired now and how to wire it to another device; `com1_error` is the reason
-  // DT510_COM1 cannot be used, or empty.
-  void (*print_wiring)(const char* com1_error);
-  const char* statuses;  // the exit statuses, one line each
-  // The usage error's last words: how to read another device ("for another device set ...").
-  const char* another_device;
-};
-
-// The status to end with at once, or -1 to go on with the run, whose options are then in
-// `output`.
-int HandleCommandLine(int argc, char** argv, const char* com1_error, const CommandLineTexts& texts,
-                      record::Options& output);
+// The status to end with at once (after the help, the version or a usage error), or none to go
+// on with the run, whose options are then in `output`. `com1_error` is the reason DT510_COM1
+// cannot be used, or empty.
+std::optional<uint8_t> HandleCommandLine(int argc, char** argv, const Host& host,
+                                         const std::string& com1_error, record::Options& output);
 
 }  // namespace hosted_pc

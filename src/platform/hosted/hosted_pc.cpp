@@ -5,7 +5,6 @@
 #include "platform/hosted/hosted_pc.h"
 
 #include <cstdio>
-#include <cstdlib>
 #include <optional>
 #include <string>
 #include <utility>
@@ -15,6 +14,7 @@
 #include "pc/serial_reg.h"
 #include "platform/hosted/machine.h"
 #include "platform/hosted/reading.h"
+#include "platform/hosted/run_end.h"
 
 namespace hosted_pc {
 
@@ -36,7 +36,7 @@ uint16_t OffsetOf(uint16_t port) {
 
 [[noreturn]] void DeviceFailed(int index, const std::string& reason) {
   std::fprintf(stderr, "dt510: COM%d (%s): %s\n", index + 1,
-               machine->host.line(index).Name().c_str(), reason.c_str());
+               machine->host.LineAt(index).Name().c_str(), reason.c_str());
   EndProgram(ExitDeviceFailed);
 }
 
@@ -48,7 +48,7 @@ void CheckApplied(int index) {
   if (failure.empty()) return;
   const std::string reason = std::move(failure);
   failure.clear();
-  machine->host.end_on_pending_stop();
+  machine->host.EndOnPendingStop();
   DeviceFailed(index, reason);
 }
 
@@ -72,7 +72,7 @@ void SettleLines() {
 // The main flow's side of every platform call: a pending stop ends the run here. The
 // handler's own calls are not the main flow's: the run ends once it has returned.
 void EnterMainFlow() {
-  if (!machine->in_interrupt) machine->host.end_on_pending_stop();
+  if (!machine->in_interrupt) machine->host.EndOnPendingStop();
 }
 
 // The device is opened at the first access to its UART; a failure ends the run there, before
@@ -84,7 +84,7 @@ int ClaimUart(uint16_t port_address) {
   if (port.claimed) return index;
   port.claimed = true;
   std::string error;
-  Line& line = machine->host.line(index);
+  Line& line = machine->host.LineAt(index);
   if (!line.Open(error)) DeviceFailed(index, error);
   port.open = true;
   // The UART's DTR and RTS start as the device has them, not dropped.
@@ -134,9 +134,9 @@ std::string FailureOf(WriteResult result, std::string&& error, const char* bound
 
 }  // namespace
 
-Machine::Machine(const Host& the_host) : hw::PcBoard(false), host(the_host) {
+Machine::Machine(Host& the_host) : hw::PcBoard(false), host(the_host) {
   for (size_t i = 0; i < ports.size(); ++i) {
-    Line& line = host.line(static_cast<int>(i));
+    Line& line = host.LineAt(static_cast<int>(i));
     Port& port = ports[i];
     hw::UartHooks& hooks = uarts[i].hooks;
     // The first failure is the one reported; the run ends on it.
@@ -166,7 +166,7 @@ void Machine::Hold(size_t index, uint8_t byte) {
 
 void Machine::Settle(size_t index) {
   Port& port = ports[index];
-  Line& line = host.line(static_cast<int>(index));
+  Line& line = host.LineAt(static_cast<int>(index));
   std::string error;
   bool format_applied = false;
   if (port.format && port.failure.empty()) {
@@ -194,7 +194,7 @@ void Machine::SendHeld(size_t index) {
   if (!port.failure.empty()) return;
   std::string error;
   const WriteResult result =
-      host.line(static_cast<int>(index)).Write(port.held.data(), count, error);
+      host.LineAt(static_cast<int>(index)).Write(port.held.data(), count, error);
   port.failure = FailureOf(result, std::move(error), "took no byte");
   port.sent = true;
 }
@@ -204,11 +204,12 @@ void Machine::Drain(size_t index) {
   if (!port.sent || !port.failure.empty()) return;
   port.sent = false;
   std::string error;
-  const WriteResult result = host.line(static_cast<int>(index)).Drain(error);
+  const WriteResult result = host.LineAt(static_cast<int>(index)).Drain(error);
   port.failure = FailureOf(result, std::move(error), "did not send what it took");
 }
 
-void MachineStartup(const Host& host) {
+void MachineStartup(Host& host) {
+  host.InstallStops();
   machine.emplace(host);
 }
 
@@ -299,10 +300,8 @@ void EndProcess(uint8_t status) {
   for (size_t i = 0; i < machine->ports.size(); ++i) machine->Settle(i);
   for (size_t i = 0; i < machine->ports.size(); ++i) {
     machine->ports[i].open = false;
-    machine->host.line(static_cast<int>(i)).Close();
+    machine->host.LineAt(static_cast<int>(i)).Close();
   }
   // With --check or --format, a complete run ends with the record and the reply's status.
-  machine->host.exit(ReadingEnd(status));
-  // A function pointer carries no [[noreturn]]: should a host's exit return, the run still ends.
-  std::abort();
+  machine->host.Exit(RunEnd(status));
 }

@@ -11,7 +11,7 @@
 namespace hosted_pc {
 
 // Start-up state of the PC, on `host`'s lines, all closed; each opens at its UART's first
-// access.
-void MachineStartup(const Host& host);
+// access. The host's stops are installed first.
+void MachineStartup(Host& host);
 
 }  // namespace hosted_pc

@@ -49,7 +49,7 @@ struct Port {
 
 // The board's UARTs are untimed: the host's line takes each character at once.
 struct Machine : hw::PcBoard {
-  explicit Machine(const Host& the_host);
+  explicit Machine(Host& the_host);
 
   // The transmitter's byte into its FIFO; a full FIFO goes out.
   void Hold(size_t index, uint8_t byte);
@@ -72,7 +72,7 @@ struct Machine : hw::PcBoard {
   // the lines are read at the deadline, and before it as often as their buffers need.
   void Wait(uint16_t ms);
 
-  Host host;
+  Host& host;
   std::array<Port, hw::kPcSerialPorts.size()> ports;
   bool in_interrupt = false;  // the receive handler runs
 };

@@ -1,7 +1,6 @@
 #include "platform/hosted/reading.h"
 
 #include <chrono>
-#include <cstdio>
 
 #include "core/seam.h"
 
@@ -45,15 +44,9 @@ void WaitOver() {
   reply_time = std::chrono::system_clock::now();
 }
 
-uint8_t ReadingEnd(uint8_t status) {
-  if (status != ExitOk || (!options.check && !ReadingKeepsReport())) return status;
-  const record::RunEnd end = record::FinishRun(options, report, reply, reply_time);
-  // From here the console is stdout again, for the record.
-  options.format = record::Format::kReport;
-  if (!end.out.empty() && !ConsoleWrite(end.out.data(), static_cast<uint16_t>(end.out.size())))
-    return ExitConsoleFailed;
-  if (!end.reason.empty()) std::fprintf(stderr, "dt510: %s\n", end.reason.c_str());
-  return end.status;
+std::optional<record::RunEnd> FinishReading(uint8_t status) {
+  if (status != ExitOk || (!options.check && !ReadingKeepsReport())) return std::nullopt;
+  return record::FinishRun(options, report, reply, reply_time);
 }
 
 }  // namespace hosted_pc

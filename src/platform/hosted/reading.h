@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "record/run_end.h"
@@ -22,9 +23,8 @@ void KeepReportLine(const char* bytes, uint16_t count);
 void ReplyByte(uint8_t byte);
 void WaitOver();
 
-// The end of the run with `status`: after a complete run (status 0) the record goes to the
-// console, the reason to stderr, and the status is --check's (1 when the record could not be
-// written); any other end keeps its status.
-uint8_t ReadingEnd(uint8_t status);
+// After a run that ended with `status`: the record, the reason and --check's status, for a
+// complete run (status 0) with --check or --format; none otherwise.
+std::optional<record::RunEnd> FinishReading(uint8_t status);
 
 }  // namespace hosted_pc

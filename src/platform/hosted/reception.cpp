@@ -36,7 +36,7 @@ void Machine::Gather(size_t index) {
   if (!port.open || port.gone || !port.arrivals.Empty()) return;
   Arrivals& arrivals = port.arrivals;
   const ptrdiff_t got =
-      host.line(static_cast<int>(index)).Read(arrivals.bytes.data(), arrivals.bytes.size());
+      host.LineAt(static_cast<int>(index)).Read(arrivals.bytes.data(), arrivals.bytes.size());
   arrivals.next = 0;
   arrivals.end = got > 0 ? static_cast<size_t>(got) : 0;
   // A line that is gone is not read again: the run goes on with what has arrived.
@@ -69,9 +69,9 @@ void Machine::Wait(uint16_t ms) {
   uint32_t left = ms;
   do {
     const uint32_t pass = std::min(left, every);
-    host.sleep(static_cast<uint16_t>(pass));
+    host.Sleep(static_cast<uint16_t>(pass));
     // A stop that cut the sleep short ends the run here, the port released.
-    host.end_on_pending_stop();
+    host.EndOnPendingStop();
     left -= pass;
     // At the deadline, what the lines hold then and no more: a far end that keeps sending
     // cannot stretch the wait.

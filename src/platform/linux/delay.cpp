@@ -1,9 +1,10 @@
 // The delay primitive: a timer at the deadline and the signals' wake pipe, in one poll.
+#include "platform/linux/delay.h"
+
 #include <poll.h>
 #include <sys/timerfd.h>
 #include <time.h>
 
-#include "platform/linux/host.h"
 #include "platform/linux/signals.h"
 
 namespace linux_pc {

@@ -1,34 +1,54 @@
 #include "platform/linux/host.h"
 
-#include <unistd.h>
-
 #include <array>
 
-#include "platform/hosted/hosted_pc.h"
+#include "platform/linux/com_devices.h"
+#include "platform/linux/console.h"
+#include "platform/linux/delay.h"
 #include "platform/linux/signals.h"
 #include "platform/linux/tty_com_line.h"
+#include "record/printable.h"
 
 namespace linux_pc {
 
 namespace {
 
-std::array<TtyComLine, 4> lines = {TtyComLine(0), TtyComLine(1), TtyComLine(2), TtyComLine(3)};
+constexpr hosted_pc::HostTexts kTexts = {
+    "COM1's device could not be used: missing, in use, not permitted, not a tty,\n"
+    "         refusing the line format or the speed, or taking no byte within 2 s; or\n"
+    "         DT510_COM1 is empty\n",
+    "  128+N  ended by signal N (130 SIGINT, 143 SIGTERM), after releasing the port\n",
+    "For another device set DT510_COM1, e.g. DT510_COM1=/dev/ttyUSB0 dt510\n",
+    "for another device set DT510_COM1=PATH",
+};
 
-hosted_pc::Line& LineOf(int index) {
-  return lines[static_cast<size_t>(index)];
-}
+class LinuxHost final : public hosted_pc::Host {
+ public:
+  const hosted_pc::HostTexts& Texts() const override { return kTexts; }
+  bool WireCom1(std::string& error) override { return WireCom1FromEnvironment(error); }
+  std::string Com1Device() const override { return record::Printable(ComDevicePath(0)); }
+  std::string BuiltCom1Device() const override { return record::Printable(BuiltComDevicePath(0)); }
+  bool Com1FromEnvironment() const override { return linux_pc::Com1FromEnvironment(); }
+  std::string_view TextLineEnd() const override { return "\n"; }
+  void InstallStops() override { InstallSignals(); }
+  hosted_pc::Line& LineAt(int index) override { return lines_[static_cast<size_t>(index)]; }
+  void EndOnPendingStop() override { linux_pc::EndOnPendingStop(); }
+  hosted_pc::ConsoleResult WriteStdout(std::string_view bytes, std::string& reason) override {
+    return linux_pc::WriteStdout(bytes, reason);
+  }
+  void Sleep(uint16_t ms) override { linux_pc::Sleep(ms); }
+  void BeforeExit(uint8_t) override {}
 
-[[noreturn]] void Exit(uint8_t status) {
-  _exit(status);
-}
+ private:
+  std::array<TtyComLine, 4> lines_ = {TtyComLine(0), TtyComLine(1), TtyComLine(2), TtyComLine(3)};
+};
 
-constexpr hosted_pc::Host kLinuxHost = {LineOf, EndOnPendingSignal, Sleep, Exit};
+LinuxHost host;
 
 }  // namespace
 
-void MachineStartup() {
-  InstallSignals();
-  hosted_pc::MachineStartup(kLinuxHost);
+hosted_pc::Host& TheHost() {
+  return host;
 }
 
 }  // namespace linux_pc

@@ -100,7 +100,7 @@ int WakeFd() {
   return wake_pipe.ReadFd();
 }
 
-void EndOnPendingSignal() {
+void EndOnPendingStop() {
   // Taken once: the release that follows passes through the port operations again.
   int number = pending_signal.load();
   if (number > 0 && pending_signal.compare_exchange_strong(number, -1))

@@ -15,6 +15,6 @@ sigset_t EndingSignals();
 // The fd that becomes readable when such a signal arrives.
 int WakeFd();
 // Ends the program with 128 + the signal's number when one has arrived.
-void EndOnPendingSignal();
+void EndOnPendingStop();
 
 }  // namespace linux_pc

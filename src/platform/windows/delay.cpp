@@ -1,8 +1,9 @@
 // The delay primitive: a waitable timer and the console control event, in one wait.
+#include "platform/windows/delay.h"
+
 #include <windows.h>
 
 #include "platform/windows/console_control.h"
-#include "platform/windows/host.h"
 
 namespace windows_pc {
 

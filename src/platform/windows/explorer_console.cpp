@@ -39,8 +39,12 @@ void WaitForEnter() {
   ReadConsoleA(in, line, sizeof line, &read, nullptr);
 }
 
+bool WaitsAtTheEnd(uint8_t status, const ConsoleFacts& facts) {
+  return status < ExitSignalBase && WaitsForEnter(facts);
+}
+
 void WaitAtTheEnd(uint8_t status) {
-  if (status < ExitSignalBase && WaitsForEnter(ReadConsoleFacts())) WaitForEnter();
+  if (WaitsAtTheEnd(status, ReadConsoleFacts())) WaitForEnter();
 }
 
 }  // namespace windows_pc

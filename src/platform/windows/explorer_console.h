@@ -21,8 +21,11 @@ ConsoleFacts ReadConsoleFacts();
 bool WaitsForEnter(const ConsoleFacts& facts);
 // Asks for Enter on the console and reads up to it; a stop (Ctrl-C, a closed window) ends it.
 void WaitForEnter();
-// At the end of the program with `status`: waits for Enter where WaitsForEnter says so, unless
-// the console itself ended the run (Ctrl-C, Ctrl-Break, the window closed: 128 and up).
+// Whether the program's end with `status` waits for Enter: where WaitsForEnter says so, after
+// every end (the help and a usage error too) but those the console itself made (Ctrl-C,
+// Ctrl-Break, the window closed: 128 and up).
+bool WaitsAtTheEnd(uint8_t status, const ConsoleFacts& facts);
+// At the end of the program with `status`: asks for Enter where WaitsAtTheEnd says so.
 void WaitAtTheEnd(uint8_t status);
 
 }  // namespace windows_pc

@@ -1,14 +1,13 @@
-// The Windows host of the software PC: each serial port on the COM port wired to it, console
-// control events as the stops, a waitable timer for the delay, ExitProcess as the end.
+// The Windows host of the hosted program: each serial port on the COM port wired to it, console
+// control events as the stops, a waitable timer for the delay, the standard output handle
+// written directly, ExitProcess as the end, after the wait for Enter where Explorer started
+// the program.
 #pragma once
 
-#include <cstdint>
+#include "platform/hosted/host.h"
 
 namespace windows_pc {
 
-// Start-up state of the machine; also installs the console control handler.
-void MachineStartup();
-// Sleeps `ms` milliseconds, or until a console control event arrives.
-void Sleep(uint16_t ms);
+hosted_pc::Host& TheHost();
 
 }  // namespace windows_pc

@@ -157,6 +157,22 @@ void ExplorerWait() {
       {{0, false, false}, false, "no console at all"},
   };
   for (const auto& c : kCases) CheckEqual(windows_pc::WaitsForEnter(c.facts), c.waits, c.what);
+  // Every end of the program waits there, but those the console made itself.
+  const struct {
+    uint8_t status;
+    bool waits;
+  } kEnds[] = {
+      {0, true},  {1, true},   {2, true},    {64, true},   {69, true},
+      {76, true}, {127, true}, {128, false}, {129, false}, {130, false},
+  };
+  const windows_pc::ConsoleFacts explorer = {1, true, true};
+  const windows_pc::ConsoleFacts shell = {2, true, true};
+  for (const auto& e : kEnds) {
+    CheckEqual(windows_pc::WaitsAtTheEnd(e.status, explorer), e.waits,
+               "Explorer's window at status " + std::to_string(e.status));
+    CheckEqual(windows_pc::WaitsAtTheEnd(e.status, shell), false,
+               "a shell's console at status " + std::to_string(e.status));
+  }
   // Here stdout is the harness's pipe.
   const windows_pc::ConsoleFacts here = windows_pc::ReadConsoleFacts();
   Check(!here.output_is_console && !windows_pc::WaitsForEnter(here),
