@@ -12,7 +12,8 @@ namespace linux_io {
 // The format under `format_mask` and the rate `wanted.baud` as BOTHER, input and output, in
 // one write; false with errno set when the driver refuses.
 bool SetCustomSpeed(int fd, uint32_t format_mask, const LineSettings& wanted);
-// The output rate of a tty set to BOTHER, in bit/s; 0 with errno set when it cannot be read.
+// The output rate in bit/s, whatever code the tty holds (BOTHER too); 0 with errno set when
+// it cannot be read.
 uint32_t ReadCustomSpeed(int fd);
 
 }  // namespace linux_io

@@ -7,15 +7,10 @@
 # Usage: boot_vm.sh WORK DEB PROBE METER INIT RESULTS VALUES1 VALUES2
 set -euo pipefail
 work=$1 deb=$2 probe=$3 meter=$4 init=$5 results=$6 values1=$7 values2=$8
-kSkip=77
+source "$(dirname "$0")/guest_lib.sh"
 
 rm -rf "$results"
 mkdir -p "$results" "$work"
-skip() {
-  echo "$*" >"$results/skipped"
-  echo "skipped: $*"
-  exit $kSkip
-}
 
 kernel=$(ls /boot/vmlinuz-* 2>/dev/null | sort -V | tail -n 1 || true)
 [ -n "$kernel" ] || skip "no kernel in /boot (install linux-image-amd64)"
@@ -87,17 +82,7 @@ timeout 300 "$qemu" -accel tcg -m 256M -nodefaults -no-user-config -display none
   </dev/null >"$work/console.raw" &
 pids+=($!)
 wait $!
-tr -d '\r' <"$work/console.raw" >"$work/console.log"
-
-grep -q '^@@ end$' "$work/console.log" || {
-  echo "the guest did not finish its cases; its console:" >&2
-  tail -n 40 "$work/console.log" >&2
-  exit 1
-}
-while read -r marker name data; do
-  [ "$marker" = "@@" ] && [ "$name" != end ] || continue
-  base64 -d <<<"$data" >"$results/$name"
-done < <(grep '^@@ ' "$work/console.log")
+guest_results "$work/console.raw" "$results"
 cp "$work/meter1.log" "$results/meter1.log"
 cp "$work/meter2.log" "$results/meter2.log"
 echo "guest cases done: $(ls "$results" | wc -l) result files"

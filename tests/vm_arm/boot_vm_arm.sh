@@ -9,15 +9,10 @@
 #   GUEST: the folder with the guest's vmlinuz and static busybox (scripts/install-deps.sh)
 set -euo pipefail
 work=$1 tarball=$2 meter=$3 init=$4 results=$5 values=$6 guest=$7
-kSkip=77
+source "$(dirname "$0")/../vm/guest_lib.sh"
 
 rm -rf "$results"
 mkdir -p "$results" "$work"
-skip() {
-  echo "$*" >"$results/skipped"
-  echo "skipped: $*"
-  exit $kSkip
-}
 [ -s "$guest/vmlinuz" ] && [ -s "$guest/busybox" ] ||
   skip "no arm64 kernel and busybox in $guest (scripts/install-deps.sh unpacks them)"
 qemu=$(command -v qemu-system-aarch64 || true)
@@ -67,16 +62,6 @@ timeout 300 "$qemu" -M virt -cpu cortex-a53 -accel tcg -m 256M -nodefaults -no-u
 qemu_pid=$!
 wait $qemu_pid
 qemu_pid=
-tr -d '\r' <"$work/console.raw" >"$work/console.log"
-
-grep -q '^@@ end$' "$work/console.log" || {
-  echo "the guest did not finish its cases; its console:" >&2
-  tail -n 40 "$work/console.log" >&2
-  exit 1
-}
-while read -r marker name data; do
-  [ "$marker" = "@@" ] && [ "$name" != end ] || continue
-  base64 -d <<<"$data" >"$results/$name"
-done < <(grep '^@@ ' "$work/console.log")
+guest_results "$work/console.raw" "$results"
 cp "$work/meter.log" "$results/meter.log"
 echo "guest cases done: $(ls "$results" | wc -l) result files"
