@@ -144,6 +144,14 @@ TEST(Record, ReplyBeyondTheProgramsLimitIsLeftOut) {
   EXPECT_EQ(end.out.find(std::string(221, 'x')), std::string::npos);
 }
 
+// A format is named whole: a longer or shorter word, or another case, is none.
+TEST(Record, FormatNamesMatchWhole) {
+  EXPECT_EQ(record::ParseFormat("json"), record::Format::kJson);
+  EXPECT_EQ(record::ParseFormat("csv"), record::Format::kCsv);
+  for (const char* name : {"jsonx", "csvjson", "jsoncsv", "js", "cs", "JSON", "Csv", "", "json "})
+    EXPECT_EQ(record::ParseFormat(name), std::nullopt) << name;
+}
+
 TEST(Record, TimeInUtcToTheSecond) {
   using namespace std::chrono;
   EXPECT_EQ(record::Rfc3339Utc(system_clock::time_point{}), "1970-01-01T00:00:00Z");
