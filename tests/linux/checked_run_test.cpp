@@ -18,6 +18,7 @@
 #include "child_process.h"
 #include "core/seam.h"
 #include "expected_reports.h"
+#include "meter_case.h"
 
 namespace linux_test {
 namespace {
@@ -26,20 +27,11 @@ constexpr double kStartTimeoutS = 10;
 constexpr double kRunTimeoutS = 30;
 const std::string kWorkedValues = "1234,-100,0,32767,-32768,200";
 
-class CheckedRun : public ::testing::Test {
+class CheckedRun : public ::testing::Test, public fixtures::MeterCase {
  protected:
-  void TearDown() override {
-    if (!meter_) return;
-    meter_->Signal(SIGTERM);
-    meter_->Wait(kStartTimeoutS);
-  }
+  CheckedRun() : MeterCase(DT510_PTY_PATH) {}
 
-  void StartMeter(const std::vector<std::string>& options) {
-    std::vector<std::string> argv = {DT510_METER, "--pty", DT510_PTY_PATH, "--timeout", "120"};
-    argv.insert(argv.end(), options.begin(), options.end());
-    meter_ = std::make_unique<ChildProcess>(argv);
-    ASSERT_TRUE(meter_->WaitForStdoutLines(1, kStartTimeoutS)) << meter_->Stderr();
-  }
+  void TearDown() override { meter_.reset(); }
 
   struct Run {
     std::string out;
@@ -53,8 +45,6 @@ class CheckedRun : public ::testing::Test {
     const Exit end = reader.Wait(kRunTimeoutS);
     return {reader.Stdout(), reader.Stderr(), end.exited ? end.status : -1};
   }
-
-  std::unique_ptr<ChildProcess> meter_;
 };
 
 ChildSetup WithCom1(const std::string& device) {

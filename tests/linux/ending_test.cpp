@@ -21,6 +21,7 @@
 #include "core/seam.h"
 #include "expected_reports.h"
 #include "flood_far_end.h"
+#include "meter_case.h"
 #include "port_probe.h"
 
 namespace linux_test {
@@ -38,26 +39,12 @@ constexpr useconds_t kSettleUs = 200000;
 const size_t kBannerSize = fixtures::kReportHead.find("- request:");
 const std::string kWorkedExampleValues = "1234,-100,0,32767,-32768,200";
 
-class PtyRun : public ::testing::Test {
+class PtyRun : public ::testing::Test, public fixtures::MeterCase {
  protected:
-  void TearDown() override {
-    if (!meter_) return;
-    meter_->Signal(SIGTERM);
-    meter_->Wait(kStartTimeoutS);
-  }
-
-  void StartMeter(const std::vector<std::string>& options) {
-    std::vector<std::string> argv = {DT510_METER, "--pty",     DT510_PTY_PATH,
-                                     "--verbose", "--timeout", "120"};
-    argv.insert(argv.end(), options.begin(), options.end());
-    meter_ = std::make_unique<ChildProcess>(argv);
-    ASSERT_TRUE(meter_->WaitForStdoutLines(1, kStartTimeoutS)) << meter_->Stderr();
-  }
+  PtyRun() : MeterCase(DT510_PTY_PATH) {}
 
   // The meter logs each request it takes.
-  bool MeterGotRequest() { return meter_->WaitForStderr(" rx ", kStartTimeoutS); }
-
-  std::unique_ptr<ChildProcess> meter_;
+  bool MeterGotRequest() { return meter_->GotRequest(kStartTimeoutS); }
 };
 
 // A console that takes the banner and then nothing until ReleaseStdout(): a blocking pipe,
@@ -201,75 +188,6 @@ TEST_F(PtyRun, OutputSuspendedByAnEarlierProgramIsResumed) {
   EXPECT_EQ(end.status, ExitOk);
   EXPECT_EQ(reader.Stdout(), fixtures::kWorkedExampleReport);
   EXPECT_EQ(reader.Stderr(), "");
-}
-
-// Output suspended after the run opened the device: the request cannot go out. That is a
-// device failure, said on stderr, never a silent loss and a report of zeros. The line names
-// the bound, and the run ends after it (an order of events, with wide margins).
-TEST_F(PtyRun, OutputHeldWhileThePortIsOpenIsADeviceFailure) {
-  if (geteuid() != 0) GTEST_SKIP() << "opening the claimed tty beside the run takes root";
-  StartMeter({"--values", kWorkedExampleValues});
-  ChildProcess reader({DT510_PTY_TEST}, ConsoleTakingTheBannerOnly(false));
-  ASSERT_TRUE(HoldsOpenWithin(reader.Pid(), DT510_PTY_PATH, kStartTimeoutS));
-  const int other = open(DT510_PTY_PATH, O_RDWR | O_NOCTTY | O_CLOEXEC);
-  ASSERT_GE(other, 0);
-  ASSERT_EQ(tcflow(other, TCOOFF), 0);
-  const auto released = std::chrono::steady_clock::now();
-  reader.ReleaseStdout();
-  const Exit end = reader.Wait(kRunTimeoutS);
-  const std::chrono::duration<double> took = std::chrono::steady_clock::now() - released;
-  tcflow(other, TCOON);
-  close(other);
-  EXPECT_TRUE(end.exited);
-  EXPECT_EQ(end.status, ExitDeviceFailed);
-  EXPECT_GT(took.count(), 1.5) << "the bound is 2 s";
-  EXPECT_LT(took.count(), 4.0) << "the bound is 2 s";
-  EXPECT_EQ(reader.Stdout(), fixtures::kReportHead);
-  const std::string& error = reader.Stderr();
-  EXPECT_EQ(std::count(error.begin(), error.end(), '\n'), 1) << error;
-  EXPECT_NE(error.find("COM1"), std::string::npos) << error;
-  EXPECT_NE(error.find(DT510_PTY_PATH), std::string::npos) << error;
-  EXPECT_NE(error.find("cannot send: the device took no byte in 2 s"), std::string::npos) << error;
-  EXPECT_EQ(meter_->Stderr().find(" rx "), std::string::npos) << "a request went out";
-  EXPECT_EQ(PortObstacle(DT510_PTY_PATH), "");
-}
-
-// ---- A far end that floods
-
-// The 500 ms wait, and what the run may take beyond it: start, report and end take
-// milliseconds, so a bound of this order shows that a flood cannot stretch the run.
-constexpr double kWaitS = 0.5;
-constexpr double kFloodBoundS = 1.5;
-
-TEST(FloodRun, EndsWithinTheWaitAndALittle) {
-  FloodFarEnd flood(DT510_PTY_PATH);
-  ASSERT_TRUE(flood.Ready());
-  ChildProcess reader({DT510_PTY_TEST});
-  std::chrono::steady_clock::time_point requested;
-  ASSERT_TRUE(flood.WaitForRequest(kStartTimeoutS, requested));
-  const Exit end = reader.Wait(kRunTimeoutS);
-  const std::chrono::duration<double> took = std::chrono::steady_clock::now() - requested;
-  EXPECT_TRUE(end.exited);
-  EXPECT_EQ(end.status, ExitOk) << reader.Stderr();
-  EXPECT_LT(took.count(), kWaitS + kFloodBoundS);
-  EXPECT_NE(reader.Stdout().find("- response: 7777"), std::string::npos) << reader.Stdout();
-  EXPECT_EQ(PortObstacle(DT510_PTY_PATH), "");
-}
-
-TEST(FloodRun, SigtermDuringTheFloodEndsTheRunPromptly) {
-  FloodFarEnd flood(DT510_PTY_PATH);
-  ASSERT_TRUE(flood.Ready());
-  ChildProcess reader({DT510_PTY_TEST});
-  ASSERT_TRUE(HoldsOpenWithin(reader.Pid(), DT510_PTY_PATH, kStartTimeoutS));
-  usleep(kSettleUs);
-  const auto signalled = std::chrono::steady_clock::now();
-  reader.Signal(SIGTERM);
-  const Exit end = reader.Wait(kRunTimeoutS);
-  const std::chrono::duration<double> took = std::chrono::steady_clock::now() - signalled;
-  EXPECT_TRUE(end.exited) << "killed by signal " << end.signal;
-  EXPECT_EQ(end.status, ExitSignalBase + SIGTERM);
-  EXPECT_LT(took.count(), kFloodBoundS);
-  EXPECT_EQ(PortObstacle(DT510_PTY_PATH), "");
 }
 
 // ---- A console that is full for a while

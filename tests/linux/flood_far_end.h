@@ -8,6 +8,8 @@
 #include <string>
 #include <thread>
 
+#include "pty_pair.h"
+
 class FloodFarEnd {
  public:
   explicit FloodFarEnd(const std::string& path);
@@ -21,8 +23,7 @@ class FloodFarEnd {
   bool WaitForRequest(double timeout_s, std::chrono::steady_clock::time_point& at);
 
  private:
-  std::string path_;
-  int master_ = -1;
+  fixtures::PtyPair pty_;
   bool linked_ = false;
   std::atomic<bool> stop_{false};
   std::atomic<bool> requested_{false};

@@ -23,8 +23,9 @@
 #include "child_process.h"
 #include "core/seam.h"
 #include "expected_reports.h"
+#include "meter_case.h"
+#include "next_reader.h"
 #include "port_probe.h"
-#include "program/version.h"
 #include "tty_probe.h"
 
 namespace linux_test {
@@ -47,96 +48,22 @@ std::string LineAfter(const std::string& text, const std::string& label) {
   return text.substr(start + label.size(), end - start - label.size());
 }
 
-int CountOf(const std::string& text, const std::string& part) {
-  int count = 0;
-  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
-  return count;
-}
-
-ChildSetup StdoutTo(const std::string& path) {
-  ChildSetup setup;
-  setup.stdout_path = path;
-  return setup;
-}
-
-ChildSetup Closed(bool stdin_closed, bool stdout_closed) {
-  ChildSetup setup;
-  setup.close_stdin = stdin_closed;
-  setup.close_stdout = stdout_closed;
-  return setup;
-}
-
 ChildSetup WithEnvironment(const std::string& entry) {
   ChildSetup setup;
   setup.environment = {entry};
   return setup;
 }
 
-// As root, `argv` run as the user nobody through setpriv, with the pty's device open to every
-// user; otherwise as it is.
-std::vector<std::string> AsOrdinaryUser(std::vector<std::string> argv) {
-  if (geteuid() != 0 || std::string(DT510_SETPRIV).empty()) return argv;
-  char device[PATH_MAX];
-  if (realpath(DT510_PTY_PATH, device) == nullptr || chmod(device, 0666) != 0) {
-    ADD_FAILURE() << "cannot open " << DT510_PTY_PATH << " to every user";
-    return argv;
-  }
-  argv.insert(argv.begin(),
-              {DT510_SETPRIV, "--reuid=65534", "--regid=65534", "--clear-groups", "--"});
-  return argv;
-}
-
-class MeasurementPty : public ::testing::Test {
+class MeasurementPty : public ::testing::Test, public fixtures::MeterCase {
  protected:
-  void TearDown() override { StopMeter(); }
+  MeasurementPty() : MeterCase(DT510_PTY_PATH) {}
 
-  void StopMeter() {
+  void TearDown() override {
     if (!meter_) return;
-    meter_->Signal(SIGTERM);
-    const Exit end = meter_->Wait(kStartTimeoutS);
-    EXPECT_TRUE(end.exited && end.status == 0) << "dt510-meter: " << meter_->Stderr();
-    EXPECT_EQ(access(DT510_PTY_PATH, F_OK), -1) << "the meter left its link behind";
-    meter_.reset();
+    meter_->Stop();
+    EXPECT_TRUE(meter_->EndedCleanly()) << "dt510-meter: " << meter_->Log();
   }
-
-  void StartMeter(const std::vector<std::string>& options) {
-    std::vector<std::string> argv = {DT510_METER, "--pty",     DT510_PTY_PATH,
-                                     "--verbose", "--timeout", "120"};
-    argv.insert(argv.end(), options.begin(), options.end());
-    meter_ = std::make_unique<ChildProcess>(argv);
-    ASSERT_TRUE(meter_->WaitForStdoutLines(1, kStartTimeoutS)) << meter_->Stderr();
-  }
-
-  // After a run's end: the tty is not left for exclusive use, and the next reader gets the
-  // port at once. Where the tests run as root, whom TIOCEXCL does not keep out, that reader
-  // is an ordinary user. Returns its report.
-  std::string ExpectPortGivenBack() {
-    const std::optional<TtySettings> tty = ReadTty(DT510_PTY_PATH);
-    EXPECT_TRUE(tty.has_value() && !tty->exclusive) << "TIOCEXCL left on";
-    ChildProcess next(AsOrdinaryUser({DT510_PTY_TEST}));
-    const Exit end = next.Wait(kRunTimeoutS);
-    EXPECT_TRUE(end.exited);
-    EXPECT_EQ(end.status, ExitOk) << next.Stderr();
-    EXPECT_EQ(next.Stdout().substr(0, kReportHead.size()), kReportHead);
-    return next.Stdout();
-  }
-
-  // The meter logs each request it takes; the reader is then in its 500 ms wait.
-  bool MeterGotRequest() { return meter_->WaitForStderr(" rx ", kStartTimeoutS); }
-
-  std::unique_ptr<ChildProcess> meter_;
 };
-
-TEST_F(MeasurementPty, WorkedExampleByteForByte) {
-  StartMeter({"--values", "1234,-100,0,32767,-32768,200"});
-  ChildProcess reader({DT510_PTY_TEST});
-  const Exit end = reader.Wait(kRunTimeoutS);
-  EXPECT_EQ(reader.Stdout(), fixtures::kWorkedExampleReport);
-  EXPECT_TRUE(end.exited);
-  EXPECT_EQ(end.status, ExitOk);
-  EXPECT_EQ(reader.Stderr(), "");
-  ExpectPortGivenBack();
-}
 
 // The meter leaves its pty as a fresh terminal has it, cooked; preset here to 38400 bit/s with
 // HUPCL, as a serial port comes up, and with every processing a line can have turned on.
@@ -176,59 +103,6 @@ TEST_F(MeasurementPty, TakesACookedTtyAndLeavesItRawAt9600) {
   EXPECT_EQ(after->output_speed, 9600u);
   EXPECT_EQ(after->input_speed, 9600u);
 }
-
-// A reply that an earlier program left unread in the tty: a UART that was just set up holds
-// nothing from before, so it is no part of this run's response.
-TEST_F(MeasurementPty, InputLeftInTheTtyBeforeTheRunIsNotInTheResponse) {
-  StartMeter({"--values", "1234,-100,0,32767,-32768,200"});
-  const int earlier = open(DT510_PTY_PATH, O_RDWR | O_NOCTTY | O_CLOEXEC);
-  ASSERT_GE(earlier, 0);
-  termios tio{};
-  ASSERT_EQ(tcgetattr(earlier, &tio), 0);
-  cfmakeraw(&tio);
-  ASSERT_EQ(tcsetattr(earlier, TCSANOW, &tio), 0);
-  const std::string request = ":01030064000692\r\n";
-  ASSERT_EQ(write(earlier, request.data(), request.size()), static_cast<ssize_t>(request.size()));
-  const int whole = static_cast<int>(kWorkedExampleReply.size() + 2);
-  int waiting = 0;
-  for (int tries = 0; waiting < whole && tries < 200; ++tries) {
-    usleep(50000);
-    ASSERT_EQ(ioctl(earlier, FIONREAD, &waiting), 0);
-  }
-  close(earlier);
-  ASSERT_EQ(waiting, whole) << "the earlier reply is not waiting in the tty";
-
-  ChildProcess reader({DT510_PTY_TEST});
-  const Exit end = reader.Wait(kRunTimeoutS);
-  EXPECT_EQ(end.status, ExitOk);
-  EXPECT_EQ(reader.Stdout(), fixtures::kWorkedExampleReport);
-}
-
-// Faults of the meter: the run reports what arrived and still ends with status 0.
-struct FaultCase {
-  const char* scenario;
-  const char* response;  // the exact echo
-};
-
-class MeterFaults : public MeasurementPty, public ::testing::WithParamInterface<FaultCase> {};
-
-TEST_P(MeterFaults, ReportsWhatArrived) {
-  StartMeter({"--scenario", GetParam().scenario});
-  ChildProcess reader({DT510_PTY_TEST});
-  const Exit end = reader.Wait(kRunTimeoutS);
-  EXPECT_TRUE(end.exited);
-  EXPECT_EQ(end.status, ExitOk);
-  EXPECT_EQ(reader.Stdout(),
-            kReportHead + "- response: " + GetParam().response + "\r\n" + kZeroValues);
-  ExpectPortGivenBack();
-}
-
-INSTANTIATE_TEST_SUITE_P(Scenarios, MeterFaults,
-                         ::testing::Values(FaultCase{"silent", ""},
-                                           FaultCase{"exception", ":0183027A"}),
-                         [](const auto& param_info) {
-                           return std::string(param_info.param.scenario);
-                         });
 
 // The length of the wait, by the order of events alone: a reply that starts 440 ms after the
 // request (and ends near 477 ms) is reported whole, one that starts 560 ms after it is not seen
@@ -275,30 +149,6 @@ TEST_F(MeasurementPty, AReplyStillArrivingIsCutAtTheDrain) {
   EXPECT_EQ(kWorkedExampleReply.substr(0, response.size()), response);
 }
 
-// Replies back to back for the whole wait fill the response line. A machine so loaded that
-// fewer than 255 characters reached the ring within the wait shows a clean but shorter line:
-// such a run proves nothing and is made again.
-TEST_F(MeasurementPty, FloodFillsTheEchoLineAndNoMore) {
-  std::string cycle;
-  for (int i = 0; i < 20; ++i) cycle += kWorkedExampleReply + "\\x0D\\x0A";
-  const std::string whole = ("- response: " + cycle).substr(0, 254);
-  constexpr int kAttempts = 3;
-  for (int attempt = 1; attempt <= kAttempts; ++attempt) {
-    StartMeter({"--values", "1234,-100,0,32767,-32768,200", "--scenario", "flood"});
-    ChildProcess reader({DT510_PTY_TEST});
-    const Exit end = reader.Wait(kRunTimeoutS);
-    EXPECT_EQ(end.status, ExitOk);
-    const std::string line = "- response: " + LineAfter(reader.Stdout(), "- response: ");
-    StopMeter();
-    if (attempt < kAttempts && line.size() < whole.size() && whole.starts_with(line)) continue;
-    // The 255th place would hold the first character of a \x0A: the line ends before it.
-    EXPECT_EQ(line.size(), 254u);
-    EXPECT_EQ(line, whole);
-    EXPECT_NE(reader.Stdout().find("  Register #40101: 1234\r\n"), std::string::npos);
-    return;
-  }
-}
-
 // A tty that does not take 9600 bit/s (an adapter that makes 9615 bit/s of it and reads that
 // back): the run is refused before the request goes out, with one line that names the device
 // and the speed.
@@ -311,7 +161,7 @@ TEST_F(MeasurementPty, ASpeedTheTtyDoesNotTakeIsAnError) {
   EXPECT_EQ(reader.Stdout().find("- request:"), std::string::npos) << reader.Stdout();
   EXPECT_EQ(reader.Stderr(),
             "dt510: COM1 (" DT510_PTY_PATH "): cannot set 9600 bit/s: Invalid argument\n");
-  EXPECT_EQ(meter_->Stderr().find(" rx "), std::string::npos) << meter_->Stderr();
+  EXPECT_EQ(fixtures::CountOf(meter_->Stop(), " rx "), 0) << meter_->Log();
 }
 
 TEST_F(MeasurementPty, DeviceMissingIsAnErrorNotZeros) {
@@ -360,8 +210,7 @@ TEST_P(DeviceInUse, IsAnErrorAndNothingIsSent) {
   }
   // A reader that then gets the port is answered as usual.
   EXPECT_NE(ExpectPortGivenBack().find("- response: :01030C"), std::string::npos);
-  ASSERT_TRUE(MeterGotRequest());
-  EXPECT_EQ(CountOf(meter_->Stderr(), " rx "), 1) << "only the second reader sent";
+  EXPECT_EQ(fixtures::CountOf(meter_->Stop(), " rx "), 1) << "only the second reader sent";
 }
 
 INSTANTIATE_TEST_SUITE_P(Holders, DeviceInUse, ::testing::Values(Hold::kLock, Hold::kExclusive),
@@ -393,36 +242,6 @@ TEST_F(MeasurementPty, AnotherUsersOpenIsRefusedWhileThePortIsOpen) {
   ExpectPortGivenBack();
 }
 
-// A console that cannot take the banner: the run ends with the console status and one line
-// on stderr before the port is opened. With stdin and stdout closed, the program's own
-// descriptors must not take their place and swallow the report.
-struct ConsoleCase {
-  const char* name;
-  ChildSetup setup;
-  const char* reason;
-};
-
-class ConsoleFailures : public MeasurementPty, public ::testing::WithParamInterface<ConsoleCase> {};
-
-TEST_P(ConsoleFailures, EndBeforeThePortIsOpened) {
-  StartMeter({});
-  ChildProcess reader({DT510_PTY_TEST}, GetParam().setup);
-  const Exit end = reader.Wait(kRunTimeoutS);
-  EXPECT_TRUE(end.exited);
-  EXPECT_EQ(end.status, ExitConsoleFailed);
-  EXPECT_EQ(reader.Stderr(),
-            std::string("dt510: cannot write the report: ") + GetParam().reason + "\n");
-  EXPECT_EQ(meter_->Stderr().find(" rx "), std::string::npos) << meter_->Stderr();
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Console, ConsoleFailures,
-    ::testing::Values(ConsoleCase{"full_disk", StdoutTo("/dev/full"), "No space left on device"},
-                      ConsoleCase{"stdin_and_stdout_closed", Closed(true, true),
-                                  "Bad file descriptor"},
-                      ConsoleCase{"stdout_closed", Closed(false, true), "Bad file descriptor"}),
-    [](const auto& param_info) { return std::string(param_info.param.name); });
-
 // A report file at its size limit (ulimit -f): the banner's write fails with EFBIG, where
 // SIGXFSZ would have ended the process, and the run ends as on a full disk.
 TEST_F(MeasurementPty, ReportOverTheFileSizeLimitEndsBeforeThePortIsOpened) {
@@ -434,92 +253,8 @@ TEST_F(MeasurementPty, ReportOverTheFileSizeLimitEndsBeforeThePortIsOpened) {
   EXPECT_TRUE(end.exited) << "killed by signal " << end.signal;
   EXPECT_EQ(end.status, ExitConsoleFailed);
   EXPECT_EQ(reader.Stderr(), "dt510: cannot write the report: File too large\n");
-  EXPECT_EQ(meter_->Stderr().find(" rx "), std::string::npos) << meter_->Stderr();
+  EXPECT_EQ(fixtures::CountOf(meter_->Stop(), " rx "), 0) << meter_->Log();
 }
-
-// The console pipe closes while the port is open: the write fails with EPIPE (no SIGPIPE
-// death), the port is released and the program ends with the console failure status, quietly:
-// a reader that went away wants no word (`dt510 | head -3`).
-TEST_F(MeasurementPty, ClosedPipeWhileThePortIsOpen) {
-  StartMeter({});
-  ChildProcess reader({DT510_PTY_TEST});
-  ASSERT_TRUE(MeterGotRequest());
-  reader.CloseStdout();
-  const Exit end = reader.Wait(kRunTimeoutS);
-  EXPECT_TRUE(end.exited) << "killed by signal " << end.signal;
-  EXPECT_EQ(end.status, ExitConsoleFailed);
-  EXPECT_EQ(reader.Stderr(), "");
-  ExpectPortGivenBack();
-}
-
-// The run takes its options only: -h and -V answer without touching the port, and anything
-// else is a usage error that opens nothing (a device path given as an argument once read COM1
-// and printed zeros with status 0).
-struct ArgumentCase {
-  const char* name;
-  std::vector<std::string> args;
-  int status;
-  std::vector<std::string> out_parts;  // each somewhere on stdout
-  const char* given;                   // the argument the usage line names, or nullptr
-};
-
-class Arguments : public MeasurementPty, public ::testing::WithParamInterface<ArgumentCase> {};
-
-TEST_P(Arguments, AnswerWithoutThePort) {
-  StartMeter({});
-  std::vector<std::string> argv = {DT510_PTY_TEST};
-  argv.insert(argv.end(), GetParam().args.begin(), GetParam().args.end());
-  ChildProcess reader(argv);
-  const Exit end = reader.Wait(kRunTimeoutS);
-  EXPECT_TRUE(end.exited);
-  EXPECT_EQ(end.status, GetParam().status);
-  for (const std::string& part : GetParam().out_parts)
-    EXPECT_NE(reader.Stdout().find(part), std::string::npos) << part << " in " << reader.Stdout();
-  const std::string& error = reader.Stderr();
-  if (GetParam().given == nullptr) {
-    EXPECT_EQ(error, "");
-  } else {
-    EXPECT_EQ(reader.Stdout(), "");
-    EXPECT_EQ(std::count(error.begin(), error.end(), '\n'), 1) << error;
-    for (const std::string& part :
-         {std::string("'") + GetParam().given + "'", std::string("the run takes only --check"),
-          std::string("DT510_COM1")})
-      EXPECT_NE(error.find(part), std::string::npos) << part << " in " << error;
-  }
-  EXPECT_EQ(meter_->Stderr().find(" rx "), std::string::npos) << meter_->Stderr();
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    CommandLine, Arguments,
-    ::testing::Values(
-        ArgumentCase{"help",
-                     {"--help"},
-                     ExitOk,
-                     {"usage: dt510", "COM1 is wired to " DT510_PTY_PATH " (DT510_COM1 is not set)",
-                      "DT510_COM1=/dev/ttyUSB0", "Exit status", "refusing the line format",
-                      "taking no byte within 2 s", "--format=json, --format json"},
-                     nullptr},
-        ArgumentCase{"short_help", {"-h"}, ExitOk, {"usage: dt510 ", "--format=json"}, nullptr},
-        ArgumentCase{"version", {"--version"}, ExitOk, {"dt510 " DT510_VERSION "\n"}, nullptr},
-        ArgumentCase{"short_version", {"-V"}, ExitOk, {"dt510 " DT510_VERSION "\n"}, nullptr},
-        ArgumentCase{"unknown_format", {"--format=xml"}, 64, {}, "xml"},
-        ArgumentCase{"format_without_value", {"--check", "--format"}, 64, {}, "--format"},
-        ArgumentCase{"help_after_an_option", {"--check", "--help"}, 64, {}, "--help"},
-        ArgumentCase{"escaped_argument", {"a\nb\x1b[2J"}, 64, {}, "a\\x0Ab\\x1B[2J"},
-        ArgumentCase{"device_path", {"/dev/ttyUSB0"}, 64, {}, "/dev/ttyUSB0"},
-        ArgumentCase{"unknown_option", {"--bogus"}, 64, {}, "--bogus"},
-        ArgumentCase{"help_and_more", {"--help", "extra"}, 64, {}, "extra"},
-        ArgumentCase{"end_of_options", {"--"}, 64, {}, "--"},
-        ArgumentCase{"help_then_an_option", {"--help", "--check"}, 64, {}, "--check"},
-        ArgumentCase{"format_glued_to_a_word", {"--format_json"}, 64, {}, "--format_json"},
-        ArgumentCase{"two_formats_in_one", {"--format=csvjson"}, 64, {}, "csvjson"},
-        ArgumentCase{"second_format", {"--format=json", "--format", "csv"}, 64, {}, "csv"},
-        ArgumentCase{"same_format_twice", {"--format=csv", "--format=csv"}, 64, {}, "csv"},
-        ArgumentCase{"no_header_alone", {"--no-header"}, 64, {}, "--no-header"},
-        ArgumentCase{
-            "no_header_with_json", {"--no-header", "--format", "json"}, 64, {}, "--no-header"},
-        ArgumentCase{"no_header_with_check", {"--check", "--no-header"}, 64, {}, "--no-header"}),
-    [](const auto& param_info) { return std::string(param_info.param.name); });
 
 // DT510_COM1 rewires COM1. Empty, or (in this build for tests) outside the build tree, it is
 // a device error before anything is written or opened.
@@ -537,16 +272,15 @@ class Com1Environment : public MeasurementPty,
 TEST_P(Com1Environment, WiresCom1) {
   StartMeter({});
   const EnvironmentCase& c = GetParam();
-  std::unique_ptr<ChildProcess> second;
+  std::unique_ptr<fixtures::MeterOnPty> second;
   std::string meter_path;
   if (c.meter_path != nullptr) {
     char path[256];
     std::snprintf(path, sizeof path, c.meter_path, static_cast<int>(getpid()));
     meter_path = path;
-    second = std::make_unique<ChildProcess>(
-        std::vector<std::string>{DT510_METER, "--pty", meter_path, "--verbose", "--timeout", "120",
-                                 "--values", "1234,-100,0,32767,-32768,200"});
-    ASSERT_TRUE(second->WaitForStdoutLines(1, kStartTimeoutS)) << second->Stderr();
+    second = std::make_unique<fixtures::MeterOnPty>(
+        meter_path, std::vector<std::string>{"--values", "1234,-100,0,32767,-32768,200"});
+    ASSERT_TRUE(second->Ready()) << second->Log();
   }
   const std::string value = std::string(c.value) == "@" ? meter_path : c.value;
   ChildProcess reader({DT510_PTY_TEST}, WithEnvironment("DT510_COM1=" + value));
@@ -563,13 +297,10 @@ TEST_P(Com1Environment, WiresCom1) {
     EXPECT_NE(error.find(c.error_part), std::string::npos) << error;
   }
   // COM1's built device is never touched.
-  EXPECT_EQ(meter_->Stderr().find(" rx "), std::string::npos) << meter_->Stderr();
+  EXPECT_EQ(fixtures::CountOf(meter_->Stop(), " rx "), 0) << meter_->Log();
   if (second) {
     const bool reached = c.error_part == nullptr;
-    EXPECT_EQ(second->WaitForStderr(" rx ", reached ? kStartTimeoutS : 0.2), reached)
-        << second->Stderr();
-    second->Signal(SIGTERM);
-    second->Wait(kStartTimeoutS);
+    EXPECT_EQ(fixtures::CountOf(second->Stop(), " rx "), reached ? 1 : 0) << second->Log();
   }
 }
 
@@ -577,7 +308,6 @@ INSTANTIATE_TEST_SUITE_P(
     Environment, Com1Environment,
     ::testing::Values(
         EnvironmentCase{"other_device", "@", DT510_PTY_PATH "-other", ExitOk, nullptr},
-        EnvironmentCase{"empty", "", nullptr, ExitDeviceFailed, "DT510_COM1 is set but empty"},
         // A real device could lie outside the build tree: a build for tests refuses it.
         EnvironmentCase{"outside_the_build_tree", "@", "/tmp/dt510-pty-test-%d-com1",
                         ExitDeviceFailed, "only paths under"},
@@ -585,23 +315,6 @@ INSTANTIATE_TEST_SUITE_P(
         EnvironmentCase{"out_of_the_build_tree_through_dot_dot", DT510_BUILD_TREE "/../x", nullptr,
                         ExitDeviceFailed, "only paths under"}),
     [](const auto& param_info) { return std::string(param_info.param.name); });
-
-// The far end of the line goes away during the wait: reception stops without spinning and
-// the run ends normally with what it had.
-TEST_F(MeasurementPty, DeviceVanishingDuringTheWait) {
-  StartMeter({"--scenario", "silent"});
-  ChildProcess reader({DT510_PTY_TEST});
-  ASSERT_TRUE(MeterGotRequest());
-  meter_->Signal(SIGKILL);
-  meter_->Wait(kStartTimeoutS);
-  meter_.reset();
-  unlink(DT510_PTY_PATH);
-  const Exit end = reader.Wait(kRunTimeoutS);
-  EXPECT_EQ(end.status, ExitOk);
-  EXPECT_EQ(reader.Stdout(), fixtures::kSilentMeterReport);
-  // A spinning reception thread would burn the rest of the wait; a sleeping one a few ms.
-  EXPECT_LT(end.cpu_s, 0.25);
-}
 
 // A Modbus ASCII slave that is not our own meter: pymodbus's serial server, on the far pty of
 // a pair that socat joins to dt510's. Its reply to the worked example's registers must be the

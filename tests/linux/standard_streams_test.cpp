@@ -19,7 +19,9 @@
 #include "child_process.h"
 #include "core/seam.h"
 #include "expected_reports.h"
+#include "meter_case.h"
 #include "port_probe.h"
+#include "pty_pair.h"
 
 namespace linux_test {
 namespace {
@@ -28,56 +30,19 @@ constexpr double kStartTimeoutS = 10;
 constexpr double kRunTimeoutS = 30;
 const std::string kWorkedExampleValues = "1234,-100,0,32767,-32768,200";
 
-class StreamsRun : public ::testing::Test {
+class StreamsRun : public ::testing::Test, public fixtures::MeterCase {
  protected:
-  void TearDown() override { StopMeter(); }
-
-  void StartMeter(const std::vector<std::string>& options) {
-    std::vector<std::string> argv = {DT510_METER, "--pty",     DT510_PTY_PATH,
-                                     "--verbose", "--timeout", "120"};
-    argv.insert(argv.end(), options.begin(), options.end());
-    meter_ = std::make_unique<ChildProcess>(argv);
-    ASSERT_TRUE(meter_->WaitForStdoutLines(1, kStartTimeoutS)) << meter_->Stderr();
-  }
-
-  // Ends the meter; its log, complete.
-  std::string StopMeter() {
-    if (!meter_) return "";
-    meter_->Signal(SIGTERM);
-    meter_->Wait(kStartTimeoutS);
-    const std::string log = meter_->Stderr();
-    meter_.reset();
-    return log;
-  }
-
-  std::unique_ptr<ChildProcess> meter_;
+  StreamsRun() : MeterCase(DT510_PTY_PATH) {}
 };
-
-int CountOf(const std::string& text, const std::string& part) {
-  int count = 0;
-  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
-  return count;
-}
 
 // A pty pair whose slave is a raw, non-blocking console.
 struct Console {
-  int master = -1;
-  int slave = -1;
-  Console() {
-    master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-    if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) return;
-    slave = open(ptsname(master), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    termios raw{};
-    if (slave < 0 || tcgetattr(slave, &raw) != 0) return;
-    cfmakeraw(&raw);
-    tcsetattr(slave, TCSANOW, &raw);
-  }
+  fixtures::PtyPair pty;
+  int master = pty.Master();
+  int slave = pty.OpenSlaveRaw(O_NONBLOCK);
   ~Console() {
     if (slave >= 0) close(slave);
-    if (master >= 0) close(master);
   }
-  Console(const Console&) = delete;
-  Console& operator=(const Console&) = delete;
 
   // Filler bytes into the slave until it would block.
   size_t Fill(size_t most = SIZE_MAX) const {
@@ -194,14 +159,14 @@ TEST_P(ClosedAtStart, EveryStreamEndsUpWhereItBelongs) {
     // The console goes away during the wait: the run's error line has nowhere to go, and
     // must not reach the meter.
     ASSERT_TRUE(reader.WaitForStdoutLines(4, kStartTimeoutS)) << reader.Stdout();
-    ASSERT_TRUE(meter_->WaitForStderr(" rx ", kStartTimeoutS));
+    ASSERT_TRUE(meter_->GotRequest(kStartTimeoutS));
     reader.CloseStdout();
     const Exit end = reader.Wait(kRunTimeoutS);
     EXPECT_TRUE(end.exited) << "killed by signal " << end.signal;
     EXPECT_EQ(end.status, ExitConsoleFailed);
   }
-  const std::string log = StopMeter();
-  EXPECT_EQ(CountOf(log, " rx "), 1) << "the meter got more than the request: " << log;
+  const std::string log = meter_->Stop();
+  EXPECT_EQ(fixtures::CountOf(log, " rx "), 1) << "the meter got more than the request: " << log;
 }
 
 INSTANTIATE_TEST_SUITE_P(Descriptors, ClosedAtStart,

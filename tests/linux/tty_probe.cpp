@@ -11,6 +11,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "pty_pair.h"
+
 namespace linux_test {
 
 namespace {
@@ -86,22 +88,16 @@ std::optional<TtyFlags> PresetTty(const char* path, uint32_t baud) {
 
 uint32_t FormatAPtyTakes(uint32_t wanted) {
   constexpr tcflag_t kFormat = CSIZE | CSTOPB | PARENB | PARODD | CMSPAR;
-  const int master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-  if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) {
-    if (master >= 0) close(master);
-    return ~uint32_t{0};
-  }
+  const fixtures::PtyPair pty;
+  if (!pty.Ready()) return ~uint32_t{0};
   tcflag_t took = ~tcflag_t{0};
-  {
-    const Fd slave(ptsname(master));
-    termios2 tio{};
-    if (slave.get() >= 0 && ioctl(slave.get(), TCGETS2, &tio) == 0) {
-      tio.c_cflag = (tio.c_cflag & ~kFormat) | wanted;
-      ioctl(slave.get(), TCSETS2, &tio);  // refused by some kernels: then read what it kept
-      if (ioctl(slave.get(), TCGETS2, &tio) == 0) took = tio.c_cflag & kFormat;
-    }
+  const Fd slave(pty.Slave().c_str());
+  termios2 tio{};
+  if (slave.get() >= 0 && ioctl(slave.get(), TCGETS2, &tio) == 0) {
+    tio.c_cflag = (tio.c_cflag & ~kFormat) | wanted;
+    ioctl(slave.get(), TCSETS2, &tio);  // refused by some kernels: then read what it kept
+    if (ioctl(slave.get(), TCGETS2, &tio) == 0) took = tio.c_cflag & kFormat;
   }
-  close(master);
   return took;
 }
 
