@@ -258,7 +258,8 @@ struct StreamRow {
   std::vector<std::string> args;
   int status;
   int requests;
-  const char* only = nullptr;  // the one host the row is for, if not both
+  const char* written = "report";  // what a failed write could not write
+  const char* only = nullptr;      // the one host the row is for, if not both
 };
 
 const std::vector<StreamRow> kStreamRows = {
@@ -267,11 +268,17 @@ const std::vector<StreamRow> kStreamRows = {
     {"stderr_closed", Stream::kStderr, {}, ExitOk, 1},
     // The run's own descriptors must not take their place and swallow the report.
     // (wine64 opens descriptors of its own in the gaps: dt510.exe sees handles.)
-    {"stdin_and_stdout_closed", Stream::kStdinAndStdout, {}, ExitConsoleFailed, 0, "linux"},
+    {"stdin_and_stdout_closed",
+     Stream::kStdinAndStdout,
+     {},
+     ExitConsoleFailed,
+     0,
+     "report",
+     "linux"},
     {"full_disk", Stream::kFullDisk, {}, ExitConsoleFailed, 0},
     {"full_disk_check", Stream::kFullDisk, {"--check"}, ExitConsoleFailed, 0},
     // The record is written after the reading.
-    {"full_disk_json", Stream::kFullDisk, {"--format=json"}, ExitConsoleFailed, 1},
+    {"full_disk_json", Stream::kFullDisk, {"--format=json"}, ExitConsoleFailed, 1, "record"},
 };
 
 using Streams = OnEachHost<StreamRow>;
@@ -294,7 +301,8 @@ TEST_P(Streams, EachEndsUpWhereItBelongs) {
   } else {
     const std::string& reason =
         row().stream == Stream::kFullDisk ? host().disk_full : host().no_stdout;
-    EXPECT_EQ(reader->Stderr(), Line("dt510: cannot write the report: " + reason));
+    EXPECT_EQ(reader->Stderr(),
+              Line(std::string("dt510: cannot write the ") + row().written + ": " + reason));
   }
   EXPECT_EQ(CountOf(meter_->Stop(), " rx "), row().requests);
 }
