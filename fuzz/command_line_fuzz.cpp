@@ -91,23 +91,23 @@ void CheckCommandLine(std::vector<std::string> args) {
 }
 
 void CheckWiring(const std::string* value) {
-  const std::string_view root = linux_pc::Com1EnvironmentRoot();
+  const std::string_view root = linux_host::Com1EnvironmentRoot();
   if (root.empty() || root.back() != '/') Finding("a build for tests with no root for COM1");
   if (value != nullptr) {
-    setenv(linux_pc::kCom1Variable, value->c_str(), 1);
+    setenv(linux_host::kCom1Variable, value->c_str(), 1);
   } else {
-    unsetenv(linux_pc::kCom1Variable);
+    unsetenv(linux_host::kCom1Variable);
   }
   std::string error;
-  const bool wired = linux_pc::WireCom1FromEnvironment(error);
+  const bool wired = linux_host::WireCom1FromEnvironment(error);
   if (wired != error.empty()) Finding("DT510_COM1 refused exactly when there is a reason");
   if (!PrintableLine(error)) Finding("a reason that is not printable: " + error);
-  if (wired && value != nullptr && linux_pc::ComDevicePath(0) != *value)
+  if (wired && value != nullptr && linux_host::ComDevice(0) != *value)
     Finding("DT510_COM1 taken, but COM1 is not wired to it");
   for (int port = 0; port < kPorts; ++port) {
-    if (!Inside(linux_pc::ComDevicePath(port), root))
+    if (!Inside(linux_host::ComDevice(port), root))
       Finding("COM" + std::to_string(port + 1) +
-              " wired outside the build tree: " + linux_pc::ComDevicePath(port));
+              " wired outside the build tree: " + linux_host::ComDevice(port));
   }
 }
 
@@ -124,7 +124,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
   }
   std::string value = pieces.front();
-  if (data[0] & kUnderTheRoot) value.insert(0, linux_pc::Com1EnvironmentRoot());
+  if (data[0] & kUnderTheRoot) value.insert(0, linux_host::Com1EnvironmentRoot());
   CheckWiring(data[0] & kSetVariable ? &value : nullptr);
   CheckCommandLine({pieces.begin() + 1, pieces.end()});
   return 0;

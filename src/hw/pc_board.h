@@ -1,7 +1,7 @@
-// The PC as every hosted machine has it: the master 8259, four 8250s where a PC has its serial
-// ports, the I/O bus, the CPU's interrupt flag, the real-mode vector table and interrupt
-// acknowledge. The simulated PC adds a virtual clock and the far end of COM1's line; the
-// Linux and Windows machines bind each UART's line to a host serial device.
+// The board: the PC's devices as the simulated PC and the hosted PC share them, the master
+// 8259, four 8250s where a PC has its serial ports, the I/O bus, the CPU's interrupt flag, the
+// real-mode vector table and interrupt acknowledge. The simulated PC adds a virtual clock and
+// the far end of COM1's line; the hosted PC binds each UART to a line of its host.
 #pragma once
 
 #include <array>
@@ -43,7 +43,8 @@ struct BoardSetup {
 
 class PcBoard {
  public:
-  // The address at which the hosted program's receive interrupt entry lies.
+  // The address at which the program's receive interrupt entry lies, on the simulated and the
+  // hosted PC.
   static constexpr FarAddress kReceiveEntry = 0x1000'0120;
   // Every vector starts with a handler of its own in the BIOS segment F000h.
   static constexpr FarAddress BiosVector(uint8_t vector) { return 0xF000'E000u + vector; }

@@ -32,7 +32,7 @@ uint32_t NextRandom(uint32_t& state) {
 Meter::Meter(const Settings& settings)
     : settings_(settings), rng_(settings.seed != 0 ? settings.seed : kSeedForZero) {}
 
-hw::LineFormat Meter::Line() const {
+hw::LineFormat Meter::LineFormat() const {
   if (settings_.scenario == Scenario::kWrongFormat)
     return hw::LineFormat::FromRate(kLineBaud, 8, 'N', 1);
   return hw::LineFormat::FromRate(kLineBaud, 7, 'E', 1);
@@ -112,7 +112,7 @@ void Meter::Answer(std::vector<uint8_t> reply, uint64_t t_us) {
 // Each character's earliest start: back to back at the line rate from `t_us`, plus `gap_us`
 // of idle line between characters.
 void Meter::Queue(std::string_view text, uint64_t t_us, uint32_t gap_us) {
-  const uint64_t char_units = Line().CharUnits();
+  const uint64_t char_units = LineFormat().CharUnits();
   for (size_t i = 0; i < text.size(); ++i) {
     const uint64_t offset = i * char_units / hw::kUnitsPerUs + i * uint64_t{gap_us};
     out_.push_back({t_us + offset, static_cast<uint8_t>(text[i])});

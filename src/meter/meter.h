@@ -50,7 +50,7 @@ class Meter {
   explicit Meter(const Settings& settings);
 
   // The meter's own line format: 9600 7E1, or 9600 8N1 for kWrongFormat.
-  hw::LineFormat Line() const;
+  hw::LineFormat LineFormat() const;
 
   // One character as the meter's UART took it off the line, at the end of its stop bit.
   // `line_error` is a parity or framing error: it spoils the frame being received.

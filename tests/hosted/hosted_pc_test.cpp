@@ -67,7 +67,7 @@ void RaiseStop() {
 // flood without end.
 class FakeLine final : public hosted_pc::Line {
  public:
-  explicit FakeLine(int index) : index_(index) {}
+  explicit FakeLine(size_t index) : index_(index) {}
 
   bool Open(std::string&) override { return true; }
   void Close() override {}
@@ -134,7 +134,7 @@ class FakeLine final : public hosted_pc::Line {
     return static_cast<ptrdiff_t>(count);
   }
 
-  const int index_;
+  const size_t index_;
   std::mutex lock_;  // the far end may send from a thread of its own
   std::string arrivals_;
   bool flood_ = false;
@@ -152,7 +152,7 @@ FakeLine lines[] = {FakeLine(0), FakeLine(1), FakeLine(2), FakeLine(3)};
 // What the program's receive handler does; by default it takes the byte.
 std::function<void()> on_interrupt;
 
-hosted_pc::Line& LineOf(int index) {
+hosted_pc::Line& LineOf(size_t index) {
   return lines[index];
 }
 void EndOnStop() {
@@ -182,7 +182,7 @@ class FakeHost final : public hosted_pc::Host {
   }
   std::string_view TextLineEnd() const override { return "\n"; }
   void InstallStops() override {}
-  hosted_pc::Line& LineAt(int index) override { return LineOf(index); }
+  hosted_pc::Line& LineAt(size_t index) override { return LineOf(index); }
   void EndOnPendingStop() override { EndOnStop(); }
   void Sleep(uint16_t ms) override { SleepFor(ms); }
   void BeforeExit(uint8_t) override { std::fflush(stdout); }
@@ -216,7 +216,7 @@ void OpenCom1(uint8_t divisor = kDivisor9600) {
     std::this_thread::sleep_for(std::chrono::seconds(20));
     Fail("the case did not end");
   }).detach();
-  hosted_pc::MachineStartup(fake_host);
+  hosted_pc::PcStartup(fake_host);
   on_interrupt = TakeByte;
   SetIntVector(kCom1Vector, ReceiveHandlerVector());
   DisableInterrupts();

@@ -26,7 +26,7 @@ struct Ended {};
   ends.push_back(status);
   if (ends.size() == 1) {
     raise(SIGINT);
-    linux_pc::EndOnPendingStop();
+    linux_host::EndOnPendingStop();
   }
   throw Ended{};
 }
@@ -34,15 +34,15 @@ struct Ended {};
 namespace {
 
 TEST(PendingSignal, ASecondSignalDuringTheEndLeavesOneEndWithTheFirstStatus) {
-  linux_pc::InstallSignals();
-  linux_pc::EndOnPendingStop();
+  linux_host::InstallSignals();
+  linux_host::EndOnPendingStop();
   EXPECT_TRUE(ends.empty()) << "an end without a signal";
   raise(SIGTERM);
-  EXPECT_THROW(linux_pc::EndOnPendingStop(), Ended);
+  EXPECT_THROW(linux_host::EndOnPendingStop(), Ended);
   EXPECT_EQ(ends, std::vector<uint8_t>{ExitSignalBase + SIGTERM});
   // And never again later.
   raise(SIGHUP);
-  linux_pc::EndOnPendingStop();
+  linux_host::EndOnPendingStop();
   EXPECT_EQ(ends.size(), 1u);
 }
 

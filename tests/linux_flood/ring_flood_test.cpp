@@ -67,7 +67,7 @@ int main(int argc, char** argv) {
     return 2;
   }
 
-  hosted_pc::MachineStartup(linux_pc::TheHost());
+  hosted_pc::PcStartup(linux_host::TheHost());
   ProgramStartup();
   ComOpen(kLineControl7E1, kCom1, kDivisor9600);
 

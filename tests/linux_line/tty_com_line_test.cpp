@@ -37,7 +37,7 @@ class TtyComLineTest : public ::testing::Test {
   }
 
   int master_ = -1;
-  linux_pc::TtyComLine line_{0};
+  linux_host::TtyComLine line_{0};
 };
 
 TEST_F(TtyComLineTest, ReadsWhatArrivedAndNothingIsNotTheLineGone) {
@@ -73,7 +73,7 @@ TEST_F(TtyComLineTest, APtyDrainsAtOnce) {
 // Output held (the tty stopped): the write waits for room, and an ending signal ends that
 // wait as a stop, not as a failure of the device.
 TEST_F(TtyComLineTest, AnEndingSignalEndsAWaitForRoom) {
-  linux_pc::InstallSignals();
+  linux_host::InstallSignals();
   const int other = open(DT510_PTY_PATH, O_RDWR | O_NOCTTY | O_CLOEXEC);
   ASSERT_GE(other, 0) << "opening the claimed tty beside the line takes root";
   ASSERT_EQ(tcflow(other, TCOOFF), 0);

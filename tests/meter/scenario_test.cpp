@@ -75,7 +75,7 @@ TEST(Scenario, OnlyWrongFormatChangesTheLine) {
   for (Scenario s : AllScenarios()) {
     Settings settings;
     settings.scenario = s;
-    const hw::LineFormat line = Meter(settings).Line();
+    const hw::LineFormat line = Meter(settings).LineFormat();
     const bool wrong = s == Scenario::kWrongFormat;
     EXPECT_EQ(line.BitRate(), 9600u) << ScenarioName(s);
     EXPECT_EQ(line.data_bits, wrong ? 8 : 7) << ScenarioName(s);

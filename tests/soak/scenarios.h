@@ -5,7 +5,7 @@
 #include <random>
 #include <vector>
 
-#include "platform/sim/machine.h"
+#include "platform/sim/simulated_pc.h"
 
 namespace soak {
 

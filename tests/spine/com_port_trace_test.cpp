@@ -72,7 +72,7 @@ std::vector<sim::Access>::const_iterator Find(const std::vector<sim::Access>& tr
 // reply's text, and the meter's reply follows it whole.
 TEST(ComPortTrace, AByteDuringTheSetUpWaitsForTheHandler) {
   sim::RunOptions options;
-  options.machine.imr = 0xA8;  // the BIOS's mask with IRQ 4 unmasked
+  options.pc.imr = 0xA8;  // the BIOS's mask with IRQ 4 unmasked
   options.meter->values = {1234, 0xFF9C, 0, 32767, 0x8000, 200};
   options.trace = true;
   const sim::RunResult plain = sim::RunProgram(options);
@@ -166,7 +166,7 @@ std::vector<uint8_t> Writes(const std::vector<sim::Access>& trace, uint16_t port
 
 TEST_P(ComOpenVariants, ProgramsTheUartAndCloseLeavesTheIrqMaskedAndTheVectorBack) {
   const OpenCase& c = GetParam();
-  sim::MachineConfig config;
+  sim::SimulatedPcConfig config;
   config.mcr = c.mcr_before;
   config.imr = c.imr_before;
   Pc pc(config);

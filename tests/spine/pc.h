@@ -10,7 +10,7 @@
 
 #include "core/modbus/registers.h"
 #include "platform/sim/bus_trace.h"
-#include "platform/sim/machine.h"
+#include "platform/sim/simulated_pc.h"
 
 namespace sim {
 
@@ -31,9 +31,9 @@ inline void PrintTo(const Access& a, std::ostream* out) {
 namespace spine_test {
 
 struct Pc {
-  explicit Pc(const sim::MachineConfig& config = {}) : m(config) {}
-  sim::Machine m;
-  sim::ScopedMachine use{m};
+  explicit Pc(const sim::SimulatedPcConfig& config = {}) : m(config) {}
+  sim::SimulatedPc m;
+  sim::ScopedSimulatedPc use{m};
 };
 
 inline sim::Access R(uint16_t port, uint8_t value, const char* reg) {

@@ -63,7 +63,7 @@ struct Outcome : sim::RunResult {
 };
 
 Outcome RunWith(sim::RunOptions options, bool polls_wait, bool trace) {
-  options.machine.polls_wait = polls_wait;
+  options.pc.polls_wait = polls_wait;
   options.trace = trace;
   Outcome outcome{sim::RunProgram(options), {}};
   outcome.registers = MeterRegisters();
@@ -118,7 +118,7 @@ struct PollCase {
 uint64_t SeenAt(const PollCase& c, bool polls_wait) {
   constexpr uint16_t kLsr = 0x3F8 + UART_LSR;
   constexpr int kMaxReads = 20000;
-  sim::MachineConfig config;
+  sim::SimulatedPcConfig config;
   config.polls_wait = polls_wait;
   Pc pc(config);
   DisableInterrupts();

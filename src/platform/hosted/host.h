@@ -51,7 +51,7 @@ class Host {
   virtual void InstallStops() = 0;
   // The line behind serial port `index`, 0 for COM1. The PC opens it at its UART's first
   // access and closes it at the end.
-  virtual Line& LineAt(int index) = 0;
+  virtual Line& LineAt(size_t index) = 0;
   // Ends the run here when a stop is pending.
   virtual void EndOnPendingStop() = 0;
   // Sleeps `ms` milliseconds by the host's clock, or until a stop arrives.

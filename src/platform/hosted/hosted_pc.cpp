@@ -1,4 +1,4 @@
-// Port I/O, the interrupt flag, the vector services and the delay of the software PC, and the
+// Port I/O, the interrupt flag, the vector services and the delay of the hosted PC, and the
 // end of the process, for every hosted machine. The program's one flow runs them all: after
 // each platform call of the main flow, the receive interrupts that are due are taken, as a
 // CPU takes them between two instructions.
@@ -12,7 +12,7 @@
 #include "core/seam.h"
 #include "hw/pc_board.h"
 #include "pc/serial_reg.h"
-#include "platform/hosted/machine.h"
+#include "platform/hosted/hosted_pc_internal.h"
 #include "platform/hosted/reading.h"
 #include "platform/hosted/run_end.h"
 
@@ -22,99 +22,99 @@ namespace {
 
 constexpr uint16_t kUartPortMask = 0xFFF8;  // a UART decodes eight ports from its base
 
-std::optional<Machine> machine;
+std::optional<HostedPc> pc;
 
-int UartAt(uint16_t port) {
+// The serial port whose UART decodes `port`; none for a port of no UART.
+std::optional<size_t> UartAt(uint16_t port) {
   for (size_t i = 0; i < hw::kPcSerialPorts.size(); ++i)
-    if (hw::kPcSerialPorts[i].base == (port & kUartPortMask)) return static_cast<int>(i);
-  return -1;
+    if (hw::kPcSerialPorts[i].base == (port & kUartPortMask)) return i;
+  return std::nullopt;
 }
 
 uint16_t OffsetOf(uint16_t port) {
   return port & static_cast<uint16_t>(~kUartPortMask);
 }
 
-[[noreturn]] void DeviceFailed(int index, const std::string& reason) {
-  std::fprintf(stderr, "dt510: COM%d (%s): %s\n", index + 1,
-               machine->host.LineAt(index).Name().c_str(), reason.c_str());
+[[noreturn]] void DeviceFailed(size_t index, const std::string& reason) {
+  std::fprintf(stderr, "dt510: COM%s (%s): %s\n", std::to_string(index + 1).c_str(),
+               pc->host.LineAt(index).Name().c_str(), reason.c_str());
   EndProgram(ExitDeviceFailed);
 }
 
 // A setting the device refused, or bytes it did not take, end the run; a stop that came
 // meanwhile (and cut a wait for the device short) ends it first.
-void CheckApplied(int index) {
-  if (index < 0) return;
-  std::string& failure = machine->ports[static_cast<size_t>(index)].failure;
+void CheckApplied(size_t index) {
+  std::string& failure = pc->ports[index].failure;
   if (failure.empty()) return;
   const std::string reason = std::move(failure);
   failure.clear();
-  machine->host.EndOnPendingStop();
+  pc->host.EndOnPendingStop();
   DeviceFailed(index, reason);
 }
 
 // Before an access to a UART other than the sender's (an LSR poll, a THR write): what the
 // transmitters hold goes to their lines, in one write each.
 void SendHeldBytes() {
-  for (size_t i = 0; i < machine->ports.size(); ++i) {
-    machine->SendHeld(i);
-    CheckApplied(static_cast<int>(i));
+  for (size_t i = 0; i < pc->ports.size(); ++i) {
+    pc->SendHeld(i);
+    CheckApplied(i);
   }
 }
 
 // Before anything but an access to a UART: the lines take what their UARTs were given.
 void SettleLines() {
-  for (size_t i = 0; i < machine->ports.size(); ++i) {
-    machine->Settle(i);
-    CheckApplied(static_cast<int>(i));
+  for (size_t i = 0; i < pc->ports.size(); ++i) {
+    pc->Settle(i);
+    CheckApplied(i);
   }
 }
 
 // The main flow's side of every platform call: a pending stop ends the run here. The
 // handler's own calls are not the main flow's: the run ends once it has returned.
 void EnterMainFlow() {
-  if (!machine->in_interrupt) machine->host.EndOnPendingStop();
+  if (!pc->in_interrupt) pc->host.EndOnPendingStop();
 }
 
 // The device is opened at the first access to its UART; a failure ends the run there, before
-// anything has been sent. Returns the UART's index, or -1 for a port of no UART.
-int ClaimUart(uint16_t port_address) {
-  const int index = UartAt(port_address);
-  if (index < 0) return index;
-  Port& port = machine->ports[static_cast<size_t>(index)];
+// anything has been sent. Returns the UART's index, or none for a port of no UART.
+std::optional<size_t> ClaimUart(uint16_t port_address) {
+  const std::optional<size_t> uart = UartAt(port_address);
+  if (!uart) return uart;
+  const size_t index = *uart;
+  Port& port = pc->ports[index];
   if (port.claimed) return index;
   port.claimed = true;
   std::string error;
-  Line& line = machine->host.LineAt(index);
+  Line& line = pc->host.LineAt(index);
   if (!line.Open(error)) DeviceFailed(index, error);
   port.open = true;
   // The UART's DTR and RTS start as the device has them, not dropped.
   port.modem_lines = line.ModemControlAtOpen() & (UART_MCR_DTR | UART_MCR_RTS);
-  machine->uarts[static_cast<size_t>(index)].Write(UART_MCR, port.modem_lines);
+  pc->uarts[index].Write(UART_MCR, port.modem_lines);
   CheckApplied(index);
   return index;
 }
 
 // RBR of COM1, as the receive handler reads it: the bytes of the reply.
-bool IsCom1Receiver(int index, uint16_t port) {
-  return index == 0 && OffsetOf(port) == UART_RX && !machine->uarts[0].Dlab();
+bool IsCom1Receiver(std::optional<size_t> index, uint16_t port) {
+  return index == size_t{0} && OffsetOf(port) == UART_RX && !pc->uarts[0].Dlab();
 }
 
 // The main flow reads the receive side (RBR, IIR): what the line holds reaches the UART
 // first. LSR is the transmitter's poll too, which needs nothing of the line.
-bool ReceiverRead(int index, uint16_t port) {
-  if (index < 0 || machine->in_interrupt) return false;
+bool ReceiverRead(std::optional<size_t> index, uint16_t port) {
+  if (!index || pc->in_interrupt) return false;
   const uint16_t offset = OffsetOf(port);
-  return offset == UART_IIR ||
-         (offset == UART_RX && !machine->uarts[static_cast<size_t>(index)].Dlab());
+  return offset == UART_IIR || (offset == UART_RX && !pc->uarts[*index].Dlab());
 }
 
 // The accesses of a program that sends: a poll of LSR and a write of THR. Anything else lets
 // the held bytes go first.
-bool TransmitterAccess(int index, uint16_t port, bool write) {
-  if (index < 0) return false;
+bool TransmitterAccess(std::optional<size_t> index, uint16_t port, bool write) {
+  if (!index) return false;
   const uint16_t offset = OffsetOf(port);
   if (!write) return offset == UART_LSR;
-  return offset == UART_TX && !machine->uarts[static_cast<size_t>(index)].Dlab();
+  return offset == UART_TX && !pc->uarts[*index].Dlab();
 }
 
 std::string FailureOf(WriteResult result, std::string&& error, const char* bound) {
@@ -134,9 +134,9 @@ std::string FailureOf(WriteResult result, std::string&& error, const char* bound
 
 }  // namespace
 
-Machine::Machine(Host& the_host) : hw::PcBoard(false), host(the_host) {
+HostedPc::HostedPc(Host& the_host) : hw::PcBoard(false), host(the_host) {
   for (size_t i = 0; i < ports.size(); ++i) {
-    Line& line = host.LineAt(static_cast<int>(i));
+    Line& line = host.LineAt(i);
     Port& port = ports[i];
     hw::UartHooks& hooks = uarts[i].hooks;
     // The first failure is the one reported; the run ends on it.
@@ -157,16 +157,16 @@ Machine::Machine(Host& the_host) : hw::PcBoard(false), host(the_host) {
   }
 }
 
-void Machine::Hold(size_t index, uint8_t byte) {
+void HostedPc::Hold(size_t index, uint8_t byte) {
   Port& port = ports[index];
   if (!port.open) return;
   port.held.at(port.held_count++) = byte;
   if (port.held_count == port.held.size()) SendHeld(index);
 }
 
-void Machine::Settle(size_t index) {
+void HostedPc::Settle(size_t index) {
   Port& port = ports[index];
-  Line& line = host.LineAt(static_cast<int>(index));
+  Line& line = host.LineAt(index);
   std::string error;
   bool format_applied = false;
   if (port.format && port.failure.empty()) {
@@ -185,7 +185,7 @@ void Machine::Settle(size_t index) {
   SendHeld(index);
 }
 
-void Machine::SendHeld(size_t index) {
+void HostedPc::SendHeld(size_t index) {
   Port& port = ports[index];
   if (port.held_count == 0) return;
   if (port.format || port.modem_control) return Settle(index);
@@ -193,24 +193,23 @@ void Machine::SendHeld(size_t index) {
   port.held_count = 0;
   if (!port.failure.empty()) return;
   std::string error;
-  const WriteResult result =
-      host.LineAt(static_cast<int>(index)).Write(port.held.data(), count, error);
+  const WriteResult result = host.LineAt(index).Write(port.held.data(), count, error);
   port.failure = FailureOf(result, std::move(error), "took no byte");
   port.sent = true;
 }
 
-void Machine::Drain(size_t index) {
+void HostedPc::Drain(size_t index) {
   Port& port = ports[index];
   if (!port.sent || !port.failure.empty()) return;
   port.sent = false;
   std::string error;
-  const WriteResult result = host.LineAt(static_cast<int>(index)).Drain(error);
+  const WriteResult result = host.LineAt(index).Drain(error);
   port.failure = FailureOf(result, std::move(error), "did not send what it took");
 }
 
-void MachineStartup(Host& host) {
+void PcStartup(Host& host) {
   host.InstallStops();
-  machine.emplace(host);
+  pc.emplace(host);
 }
 
 }  // namespace hosted_pc
@@ -219,33 +218,33 @@ using namespace hosted_pc;
 
 uint8_t PortIn(uint16_t port) {
   EnterMainFlow();
-  const int index = ClaimUart(port);
-  if (index < 0)
+  const std::optional<size_t> index = ClaimUart(port);
+  if (!index)
     SettleLines();
   else if (!TransmitterAccess(index, port, false))
     SendHeldBytes();
   if (ReceiverRead(index, port)) {
-    machine->Gather(static_cast<size_t>(index));
-    machine->ReceiveArrivals();
+    pc->Gather(*index);
+    pc->ReceiveArrivals();
   }
-  const uint8_t value = machine->bus.In(port);
-  if (machine->in_interrupt && IsCom1Receiver(index, port)) ReplyByte(value);
+  const uint8_t value = pc->bus.In(port);
+  if (pc->in_interrupt && IsCom1Receiver(index, port)) ReplyByte(value);
   // A read can end an interrupt request (RBR, IIR, LSR) and free the receiver for the next
   // byte.
-  machine->ReceiveArrivals();
+  pc->ReceiveArrivals();
   return value;
 }
 
 void PortOut(uint16_t port, uint8_t value) {
   EnterMainFlow();
-  const int index = ClaimUart(port);
-  if (index < 0)
+  const std::optional<size_t> index = ClaimUart(port);
+  if (!index)
     SettleLines();
   else if (!TransmitterAccess(index, port, true))
     SendHeldBytes();
-  machine->bus.Out(port, value);
-  CheckApplied(index);
-  machine->ReceiveArrivals();
+  pc->bus.Out(port, value);
+  if (index) CheckApplied(*index);
+  pc->ReceiveArrivals();
 }
 
 void PortOutWord(uint16_t port, uint16_t value) {
@@ -256,27 +255,27 @@ void PortOutWord(uint16_t port, uint16_t value) {
 void DisableInterrupts() {
   EnterMainFlow();
   SettleLines();
-  machine->interrupt_flag = false;
+  pc->interrupt_flag = false;
 }
 
 void EnableInterrupts() {
   EnterMainFlow();
   SettleLines();
-  machine->interrupt_flag = true;
-  machine->ReceiveArrivals();
+  pc->interrupt_flag = true;
+  pc->ReceiveArrivals();
 }
 
 IntVector GetIntVector(uint8_t vector) {
   EnterMainFlow();
   SettleLines();
-  return machine->vectors[vector];
+  return pc->vectors[vector];
 }
 
 void SetIntVector(uint8_t vector, IntVector handler) {
   EnterMainFlow();
   SettleLines();
-  machine->vectors[vector] = handler;
-  machine->ReceiveArrivals();
+  pc->vectors[vector] = handler;
+  pc->ReceiveArrivals();
 }
 
 IntVector ReceiveHandlerVector() {
@@ -287,21 +286,21 @@ void Delay(uint16_t ms) {
   EnterMainFlow();
   SettleLines();
   // The wait begins once the request has left the device, as a UART's last bit would.
-  for (size_t i = 0; i < machine->ports.size(); ++i) {
-    machine->Drain(i);
-    CheckApplied(static_cast<int>(i));
+  for (size_t i = 0; i < pc->ports.size(); ++i) {
+    pc->Drain(i);
+    CheckApplied(i);
   }
-  machine->Wait(ms);
+  pc->Wait(ms);
   WaitOver();
 }
 
 void EndProcess(uint8_t status) {
   // Bytes still held go out before the line closes; a failure now changes nothing.
-  for (size_t i = 0; i < machine->ports.size(); ++i) machine->Settle(i);
-  for (size_t i = 0; i < machine->ports.size(); ++i) {
-    machine->ports[i].open = false;
-    machine->host.LineAt(static_cast<int>(i)).Close();
+  for (size_t i = 0; i < pc->ports.size(); ++i) pc->Settle(i);
+  for (size_t i = 0; i < pc->ports.size(); ++i) {
+    pc->ports[i].open = false;
+    pc->host.LineAt(i).Close();
   }
   // With --check or --format, a complete run ends with the record and the reply's status.
-  machine->host.Exit(RunEnd(status));
+  pc->host.Exit(RunEnd(status));
 }

@@ -23,7 +23,7 @@ void RunProgram(int argc, char** argv, Host& host) {
     host.Exit(ExitDeviceFailed);
   }
   ReadingStartup(output);
-  MachineStartup(host);
+  PcStartup(host);
   ProgramStartup();
   // The run ends in EndProcess: the PC releases its lines, then the record is written.
   MeasurementRun();

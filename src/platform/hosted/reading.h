@@ -18,7 +18,7 @@ void ReadingStartup(const record::Options& options);
 bool ReadingKeepsReport();
 void KeepReportLine(const char* bytes, uint16_t count);
 
-// With the machine's lock held: a byte the receive handler read from COM1's RBR, and the end
+// A byte the receive handler read from COM1's RBR, and the end
 // of the wait, after which the program has taken its reply.
 void ReplyByte(uint8_t byte);
 void WaitOver();

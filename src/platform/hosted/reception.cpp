@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "core/seam.h"
-#include "platform/hosted/machine.h"
+#include "platform/hosted/hosted_pc_internal.h"
 
 namespace hosted_pc {
 
@@ -17,7 +17,7 @@ constexpr uint32_t kUsPerMs = 1000;
 
 // How long the wait may go without a read: at most until the line's buffer is half full, at
 // the fastest open line; a wait that the buffers hold whole is read only at its deadline.
-uint32_t GatheringMs(const Machine& m, uint32_t wait_ms) {
+uint32_t GatheringMs(const HostedPc& m, uint32_t wait_ms) {
   uint32_t every = wait_ms;
   for (size_t i = 0; i < m.ports.size(); ++i) {
     if (!m.ports[i].open || m.ports[i].gone) continue;
@@ -31,19 +31,18 @@ uint32_t GatheringMs(const Machine& m, uint32_t wait_ms) {
 
 }  // namespace
 
-void Machine::Gather(size_t index) {
+void HostedPc::Gather(size_t index) {
   Port& port = ports[index];
   if (!port.open || port.gone || !port.arrivals.Empty()) return;
   Arrivals& arrivals = port.arrivals;
-  const ptrdiff_t got =
-      host.LineAt(static_cast<int>(index)).Read(arrivals.bytes.data(), arrivals.bytes.size());
+  const ptrdiff_t got = host.LineAt(index).Read(arrivals.bytes.data(), arrivals.bytes.size());
   arrivals.next = 0;
   arrivals.end = got > 0 ? static_cast<size_t>(got) : 0;
   // A line that is gone is not read again: the run goes on with what has arrived.
   if (got < 0) port.gone = true;
 }
 
-void Machine::ReceiveArrivals() {
+void HostedPc::ReceiveArrivals() {
   // The handler's own reads are inside one interrupt: the next byte waits for its return.
   if (in_interrupt) return;
   const auto run_handler = [this] {
@@ -64,7 +63,7 @@ void Machine::ReceiveArrivals() {
   }
 }
 
-void Machine::Wait(uint16_t ms) {
+void HostedPc::Wait(uint16_t ms) {
   const uint32_t every = GatheringMs(*this, ms);
   uint32_t left = ms;
   do {

@@ -6,7 +6,7 @@
 #include "platform/linux/com_devices.h"
 #include "record/printable.h"
 
-namespace linux_pc {
+namespace linux_host {
 
 namespace {
 
@@ -33,13 +33,13 @@ bool WireCom1FromEnvironment(std::string& error) {
   return true;
 }
 
-const char* ComDevicePath(int index) {
+const char* ComDevice(size_t index) {
   if (index == 0 && !com1_device.empty()) return com1_device.c_str();
-  return BuiltComDevicePath(index);
+  return BuiltComDevice(index);
 }
 
 bool Com1FromEnvironment() {
   return !com1_device.empty();
 }
 
-}  // namespace linux_pc
+}  // namespace linux_host

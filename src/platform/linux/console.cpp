@@ -9,7 +9,7 @@
 
 #include "platform/linux/signals.h"
 
-namespace linux_pc {
+namespace linux_host {
 
 hosted_pc::ConsoleResult WriteStdout(std::string_view bytes, std::string& reason) {
   size_t done = 0;
@@ -18,7 +18,7 @@ hosted_pc::ConsoleResult WriteStdout(std::string_view bytes, std::string& reason
     if (written > 0) {
       done += static_cast<size_t>(written);
     } else if (written < 0 && errno == EINTR) {
-      linux_pc::EndOnPendingStop();
+      linux_host::EndOnPendingStop();
     } else if (written < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
       // A non-blocking stdout that is full for now (a terminal paused with Ctrl-S, a slow
       // pipe): wait until it takes more, or until a signal ends the run.
@@ -27,7 +27,7 @@ hosted_pc::ConsoleResult WriteStdout(std::string_view bytes, std::string& reason
         reason = std::strerror(errno);
         return hosted_pc::ConsoleResult::kFailed;
       }
-      linux_pc::EndOnPendingStop();
+      linux_host::EndOnPendingStop();
     } else if (written < 0 && errno == EPIPE) {
       return hosted_pc::ConsoleResult::kReaderGone;
     } else {
@@ -40,4 +40,4 @@ hosted_pc::ConsoleResult WriteStdout(std::string_view bytes, std::string& reason
   return hosted_pc::ConsoleResult::kWritten;
 }
 
-}  // namespace linux_pc
+}  // namespace linux_host

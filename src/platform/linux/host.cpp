@@ -4,12 +4,12 @@
 
 #include "platform/linux/com_devices.h"
 #include "platform/linux/console.h"
-#include "platform/linux/delay.h"
 #include "platform/linux/signals.h"
+#include "platform/linux/sleep.h"
 #include "platform/linux/tty_com_line.h"
 #include "record/printable.h"
 
-namespace linux_pc {
+namespace linux_host {
 
 namespace {
 
@@ -26,17 +26,17 @@ class LinuxHost final : public hosted_pc::Host {
  public:
   const hosted_pc::HostTexts& Texts() const override { return kTexts; }
   bool WireCom1(std::string& error) override { return WireCom1FromEnvironment(error); }
-  std::string Com1Device() const override { return record::Printable(ComDevicePath(0)); }
-  std::string BuiltCom1Device() const override { return record::Printable(BuiltComDevicePath(0)); }
-  bool Com1FromEnvironment() const override { return linux_pc::Com1FromEnvironment(); }
+  std::string Com1Device() const override { return record::Printable(ComDevice(0)); }
+  std::string BuiltCom1Device() const override { return record::Printable(BuiltComDevice(0)); }
+  bool Com1FromEnvironment() const override { return linux_host::Com1FromEnvironment(); }
   std::string_view TextLineEnd() const override { return "\n"; }
   void InstallStops() override { InstallSignals(); }
-  hosted_pc::Line& LineAt(int index) override { return lines_[static_cast<size_t>(index)]; }
-  void EndOnPendingStop() override { linux_pc::EndOnPendingStop(); }
+  hosted_pc::Line& LineAt(size_t index) override { return lines_[index]; }
+  void EndOnPendingStop() override { linux_host::EndOnPendingStop(); }
   hosted_pc::ConsoleResult WriteStdout(std::string_view bytes, std::string& reason) override {
-    return linux_pc::WriteStdout(bytes, reason);
+    return linux_host::WriteStdout(bytes, reason);
   }
-  void Sleep(uint16_t ms) override { linux_pc::Sleep(ms); }
+  void Sleep(uint16_t ms) override { linux_host::Sleep(ms); }
   void BeforeExit(uint8_t) override {}
 
  private:
@@ -51,4 +51,4 @@ hosted_pc::Host& TheHost() {
   return host;
 }
 
-}  // namespace linux_pc
+}  // namespace linux_host

@@ -4,8 +4,8 @@
 
 #include "platform/hosted/host.h"
 
-namespace linux_pc {
+namespace linux_host {
 
 hosted_pc::Host& TheHost();
 
-}  // namespace linux_pc
+}  // namespace linux_host

@@ -1,4 +1,4 @@
-// dt510 on Linux: the measurement run on the software PC whose serial ports are host ttys.
+// dt510 on Linux: the measurement run on the hosted PC whose serial ports are host ttys.
 #include "linux_io/write_signals.h"
 #include "platform/hosted/program.h"
 #include "platform/linux/host.h"
@@ -6,6 +6,6 @@
 
 int main(int argc, char** argv) {
   linux_io::IgnoreWriteSignals();
-  linux_pc::ReopenClosedStandardStreams();
-  hosted_pc::RunProgram(argc, argv, linux_pc::TheHost());
+  linux_host::ReopenClosedStandardStreams();
+  hosted_pc::RunProgram(argc, argv, linux_host::TheHost());
 }

@@ -11,7 +11,7 @@
 #include "core/seam.h"
 #include "linux_io/wake_pipe.h"
 
-namespace linux_pc {
+namespace linux_host {
 
 namespace {
 
@@ -107,4 +107,4 @@ void EndOnPendingStop() {
     EndProgram(static_cast<uint8_t>(ExitSignalBase + number));
 }
 
-}  // namespace linux_pc
+}  // namespace linux_host

@@ -4,7 +4,7 @@
 
 #include <signal.h>
 
-namespace linux_pc {
+namespace linux_host {
 
 // Catches every signal whose default action ends the process, except those that report a
 // fault of the program itself; one that was ignored when the program started (nohup, a
@@ -17,4 +17,4 @@ int WakeFd();
 // Ends the program with 128 + the signal's number when one has arrived.
 void EndOnPendingStop();
 
-}  // namespace linux_pc
+}  // namespace linux_host

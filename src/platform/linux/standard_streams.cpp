@@ -4,7 +4,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-namespace linux_pc {
+namespace linux_host {
 
 void ReopenClosedStandardStreams() {
   for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
@@ -15,4 +15,4 @@ void ReopenClosedStandardStreams() {
   }
 }
 
-}  // namespace linux_pc
+}  // namespace linux_host

@@ -9,7 +9,7 @@
 #include "platform/linux/signals.h"
 #include "record/printable.h"
 
-namespace linux_pc {
+namespace linux_host {
 
 namespace {
 
@@ -30,7 +30,7 @@ hosted_pc::WriteResult ResultOf(linux_io::TtyLine::WriteEnd end) {
 }  // namespace
 
 bool TtyComLine::Open(std::string& error) {
-  if (tty_.Open(ComDevicePath(index_), error)) return true;
+  if (tty_.Open(ComDevice(index_), error)) return true;
   // A device of another name is the usual slip: say how to name the right one.
   if (linux_io::FindsNoPort(error))
     error += "; name the meter's port in DT510_COM1, e.g. DT510_COM1=/dev/ttyUSB0 dt510";
@@ -82,7 +82,7 @@ ptrdiff_t TtyComLine::Read(uint8_t* bytes, size_t size) {
 // As the response echo shows bytes: a name with a line feed or an escape stays one
 // terminal-safe line.
 std::string TtyComLine::Name() const {
-  return record::Printable(ComDevicePath(index_));
+  return record::Printable(ComDevice(index_));
 }
 
-}  // namespace linux_pc
+}  // namespace linux_host

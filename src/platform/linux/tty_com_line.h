@@ -8,11 +8,11 @@
 #include "linux_io/tty_line.h"
 #include "platform/hosted/line.h"
 
-namespace linux_pc {
+namespace linux_host {
 
 class TtyComLine final : public hosted_pc::Line {
  public:
-  explicit TtyComLine(int index) : index_(index) {}
+  explicit TtyComLine(size_t index) : index_(index) {}
 
   bool Open(std::string& error) override;
   void Close() override;
@@ -26,8 +26,8 @@ class TtyComLine final : public hosted_pc::Line {
   std::string Name() const override;
 
  private:
-  int index_;  // 0 for COM1
+  size_t index_;  // 0 for COM1
   linux_io::TtyLine tty_;
 };
 
-}  // namespace linux_pc
+}  // namespace linux_host

@@ -17,7 +17,7 @@ void Run(void*) {
 }  // namespace
 
 RunResult RunProgram(RunOptions options) {
-  Machine m(options.machine);
+  SimulatedPc m(options.pc);
   if (options.meter) m.ConnectMeter(*options.meter);
   m.Arrive(std::move(options.script));
   m.fail_console_line = options.fail_console_line;
@@ -25,7 +25,7 @@ RunResult RunProgram(RunOptions options) {
 
   RunResult r;
   {
-    ScopedMachine use(m);
+    ScopedSimulatedPc use(m);
     r.status = m.Guarded(Run, nullptr).value_or(0);
   }
   r.console = std::move(m.console);

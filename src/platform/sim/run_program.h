@@ -8,12 +8,12 @@
 
 #include "meter/meter.h"
 #include "platform/sim/bus_trace.h"
-#include "platform/sim/machine.h"
+#include "platform/sim/simulated_pc.h"
 
 namespace sim {
 
 struct RunOptions {
-  MachineConfig machine;
+  SimulatedPcConfig pc;
   // The meter on COM1's line; without it COM1 receives only `script`.
   std::optional<meter::Settings> meter = meter::Settings{};
   std::vector<Arrival> script;

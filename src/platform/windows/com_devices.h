@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-namespace windows_pc {
+namespace windows_host {
 
 // The environment variable that names COM1's port.
 inline constexpr wchar_t kCom1Variable[] = L"DT510_COM1";
@@ -18,9 +18,9 @@ std::wstring DeviceFromSetting(std::wstring_view setting);
 // set but empty.
 bool WireCom1FromEnvironment(std::string& error);
 // The device wired to COM1 to COM4 now, and the one without DT510_COM1.
-std::wstring ComDevice(int index);
-std::wstring BuiltComDevice(int index);
+std::wstring ComDevice(size_t index);
+std::wstring BuiltComDevice(size_t index);
 // True when DT510_COM1 decided COM1's port.
 bool Com1FromEnvironment();
 
-}  // namespace windows_pc
+}  // namespace windows_host

@@ -9,7 +9,7 @@
 #include "platform/windows/win_error.h"
 #include "record/printable.h"
 
-namespace windows_pc {
+namespace windows_host {
 
 namespace {
 
@@ -249,4 +249,4 @@ std::string ComPortLine::Name() const {
   return record::PrintableWindowsName(Narrow(ComDevice(index_)));
 }
 
-}  // namespace windows_pc
+}  // namespace windows_host

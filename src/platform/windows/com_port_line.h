@@ -10,7 +10,7 @@
 
 #include "platform/hosted/line.h"
 
-namespace windows_pc {
+namespace windows_host {
 
 // What a write of `size` bytes came to: `written` of them were taken; `failure` is the error
 // the write ended with (ERROR_SUCCESS when it ended by itself, ERROR_IO_INCOMPLETE when it was
@@ -19,7 +19,7 @@ hosted_pc::WriteResult WriteOutcome(DWORD size, DWORD written, DWORD failure, bo
 
 class ComPortLine final : public hosted_pc::Line {
  public:
-  explicit ComPortLine(int index) : index_(index) {}
+  explicit ComPortLine(size_t index) : index_(index) {}
   ComPortLine(const ComPortLine&) = delete;
   ComPortLine& operator=(const ComPortLine&) = delete;
   ~ComPortLine() override;
@@ -39,7 +39,7 @@ class ComPortLine final : public hosted_pc::Line {
   std::string Name() const override;
 
  private:
-  int index_;  // 0 for COM1
+  size_t index_;  // 0 for COM1
   HANDLE handle_ = INVALID_HANDLE_VALUE;
   // The write in progress: a write cut off by its bound or a stop may end after Write()
   // returned, so its OVERLAPPED outlives the call.
@@ -52,4 +52,4 @@ class ComPortLine final : public hosted_pc::Line {
   bool under_wine_ = false;
 };
 
-}  // namespace windows_pc
+}  // namespace windows_host

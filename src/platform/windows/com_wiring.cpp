@@ -2,7 +2,7 @@
 
 #include "platform/windows/com_devices.h"
 
-namespace windows_pc {
+namespace windows_host {
 
 namespace {
 
@@ -35,12 +35,12 @@ bool WireCom1FromEnvironment(std::string& error) {
   return true;
 }
 
-std::wstring ComDevice(int index) {
+std::wstring ComDevice(size_t index) {
   if (index == 0 && !com1_device.empty()) return com1_device;
   return BuiltComDevice(index);
 }
 
-std::wstring BuiltComDevice(int index) {
+std::wstring BuiltComDevice(size_t index) {
   return std::wstring(kDevicePrefix) + L"COM" + std::to_wstring(index + 1);
 }
 
@@ -48,4 +48,4 @@ bool Com1FromEnvironment() {
   return !com1_device.empty();
 }
 
-}  // namespace windows_pc
+}  // namespace windows_host

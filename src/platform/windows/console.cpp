@@ -7,7 +7,7 @@
 #include "platform/windows/console_control.h"
 #include "platform/windows/win_error.h"
 
-namespace windows_pc {
+namespace windows_host {
 
 hosted_pc::ConsoleResult WriteStdout(std::string_view bytes, std::string& reason) {
   const HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
@@ -19,7 +19,7 @@ hosted_pc::ConsoleResult WriteStdout(std::string_view bytes, std::string& reason
       // A console stop breaks off a write that blocks; otherwise a full disk, a closed pipe,
       // no standard output at all.
       const DWORD failure = GetLastError();
-      windows_pc::EndOnPendingStop();
+      windows_host::EndOnPendingStop();
       // The reader went away (`dt510 | more` left early). Wine says the pipe is not
       // connected.
       if (failure == ERROR_NO_DATA || failure == ERROR_BROKEN_PIPE ||
@@ -37,4 +37,4 @@ hosted_pc::ConsoleResult WriteStdout(std::string_view bytes, std::string& reason
   return hosted_pc::ConsoleResult::kWritten;
 }
 
-}  // namespace windows_pc
+}  // namespace windows_host

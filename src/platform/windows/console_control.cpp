@@ -5,7 +5,7 @@
 
 #include "core/seam.h"
 
-namespace windows_pc {
+namespace windows_host {
 
 namespace {
 
@@ -54,4 +54,4 @@ void EndOnPendingStop() {
     EndProgram(static_cast<uint8_t>(status));
 }
 
-}  // namespace windows_pc
+}  // namespace windows_host

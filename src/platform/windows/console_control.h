@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-namespace windows_pc {
+namespace windows_host {
 
 // The exit status a console control event ends the run with: that of the signal it stands
 // for, SIGINT (130) for Ctrl-C and Ctrl-Break, SIGHUP (129) for a closed console window,
@@ -20,4 +20,4 @@ HANDLE WakeEvent();
 // Ends the program with its status (130 for Ctrl-C and Ctrl-Break) when one has arrived.
 void EndOnPendingStop();
 
-}  // namespace windows_pc
+}  // namespace windows_host

@@ -1,6 +1,6 @@
 #include "platform/windows/dcb_format.h"
 
-namespace windows_pc {
+namespace windows_host {
 
 namespace {
 
@@ -75,4 +75,4 @@ std::string FormatName(const DCB& dcb) {
   return name;
 }
 
-}  // namespace windows_pc
+}  // namespace windows_host

@@ -7,7 +7,7 @@
 
 #include "hw/line_format.h"
 
-namespace windows_pc {
+namespace windows_host {
 
 // Speed, data bits, parity and stop bits of `format` into `dcb`.
 void SetDcbFormat(DCB& dcb, const hw::LineFormat& format);
@@ -23,4 +23,4 @@ std::string FormatDifference(const DCB& wanted, const DCB& took);
 // "9600 bit/s 7E1".
 std::string FormatName(const DCB& dcb);
 
-}  // namespace windows_pc
+}  // namespace windows_host

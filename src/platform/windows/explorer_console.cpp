@@ -2,7 +2,7 @@
 
 #include "core/seam.h"
 
-namespace windows_pc {
+namespace windows_host {
 
 namespace {
 
@@ -47,4 +47,4 @@ void WaitAtTheEnd(uint8_t status) {
   if (WaitsAtTheEnd(status, ReadConsoleFacts())) WaitForEnter();
 }
 
-}  // namespace windows_pc
+}  // namespace windows_host

@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-namespace windows_pc {
+namespace windows_host {
 
 struct ConsoleFacts {
   DWORD processes_on_console = 0;  // as GetConsoleProcessList counts them; 0 for no console
@@ -28,4 +28,4 @@ bool WaitsAtTheEnd(uint8_t status, const ConsoleFacts& facts);
 // At the end of the program with `status`: asks for Enter where WaitsAtTheEnd says so.
 void WaitAtTheEnd(uint8_t status);
 
-}  // namespace windows_pc
+}  // namespace windows_host

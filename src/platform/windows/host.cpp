@@ -6,12 +6,12 @@
 #include "platform/windows/com_port_line.h"
 #include "platform/windows/console.h"
 #include "platform/windows/console_control.h"
-#include "platform/windows/delay.h"
 #include "platform/windows/explorer_console.h"
+#include "platform/windows/sleep.h"
 #include "platform/windows/win_error.h"
 #include "record/printable.h"
 
-namespace windows_pc {
+namespace windows_host {
 
 namespace {
 
@@ -34,16 +34,16 @@ class WindowsHost final : public hosted_pc::Host {
   std::string BuiltCom1Device() const override {
     return record::PrintableWindowsName(Narrow(BuiltComDevice(0)));
   }
-  bool Com1FromEnvironment() const override { return windows_pc::Com1FromEnvironment(); }
+  bool Com1FromEnvironment() const override { return windows_host::Com1FromEnvironment(); }
   std::string_view TextLineEnd() const override { return "\r\n"; }
   void InstallStops() override { InstallConsoleControl(); }
-  hosted_pc::Line& LineAt(int index) override { return lines_[static_cast<size_t>(index)]; }
-  void EndOnPendingStop() override { windows_pc::EndOnPendingStop(); }
+  hosted_pc::Line& LineAt(size_t index) override { return lines_[index]; }
+  void EndOnPendingStop() override { windows_host::EndOnPendingStop(); }
   void BeforeExit(uint8_t status) override { WaitAtTheEnd(status); }
   hosted_pc::ConsoleResult WriteStdout(std::string_view bytes, std::string& reason) override {
-    return windows_pc::WriteStdout(bytes, reason);
+    return windows_host::WriteStdout(bytes, reason);
   }
-  void Sleep(uint16_t ms) override { windows_pc::Sleep(ms); }
+  void Sleep(uint16_t ms) override { windows_host::Sleep(ms); }
 
  private:
   std::array<ComPortLine, 4> lines_ = {ComPortLine(0), ComPortLine(1), ComPortLine(2),
@@ -58,4 +58,4 @@ hosted_pc::Host& TheHost() {
   return host;
 }
 
-}  // namespace windows_pc
+}  // namespace windows_host

@@ -6,8 +6,8 @@
 
 #include "platform/hosted/host.h"
 
-namespace windows_pc {
+namespace windows_host {
 
 hosted_pc::Host& TheHost();
 
-}  // namespace windows_pc
+}  // namespace windows_host

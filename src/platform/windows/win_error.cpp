@@ -1,6 +1,6 @@
 #include "platform/windows/win_error.h"
 
-namespace windows_pc {
+namespace windows_host {
 
 std::string ErrorText(DWORD error) {
   char* buffer = nullptr;
@@ -42,4 +42,4 @@ std::string Narrow(const std::wstring& text) {
   return narrow;
 }
 
-}  // namespace windows_pc
+}  // namespace windows_host

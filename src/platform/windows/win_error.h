@@ -5,7 +5,7 @@
 
 #include <string>
 
-namespace windows_pc {
+namespace windows_host {
 
 // The system's message for `error`, without its trailing period and line end.
 std::string ErrorText(DWORD error);
@@ -14,4 +14,4 @@ std::string OpenFailure(DWORD error);
 // UTF-8, for messages on stderr.
 std::string Narrow(const std::wstring& text);
 
-}  // namespace windows_pc
+}  // namespace windows_host

@@ -13,7 +13,7 @@ int ServeDevice(const Options& options, uint64_t deadline_us) {
   meter::Meter meter = MakeMeter(options);
   linux_io::TtyLine line;
   std::string error;
-  if (!line.Open(options.path, error) || !line.SetFormat(meter.Line(), error)) {
+  if (!line.Open(options.path, error) || !line.SetFormat(meter.LineFormat(), error)) {
     std::fprintf(stderr, "dt510-meter: %s: %s\n", path, error.c_str());
     return ExitLineFailed;
   }

@@ -32,7 +32,7 @@ bool IsGoneError(int error) {
 class Session {
  public:
   Session(int fd, Peer peer, meter::Meter& meter)
-      : fd_(fd), peer_(peer), meter_(meter), char_us_(meter.Line().CharUs()) {}
+      : fd_(fd), peer_(peer), meter_(meter), char_us_(meter.LineFormat().CharUs()) {}
 
   // Takes the characters that are due; with nobody listening they are lost on the line. Returns
   // the time to wake for the next one, at the latest `deadline_us`.

@@ -53,7 +53,7 @@ constexpr FormatCase kFormats[] = {
 void DcbFormats() {
   for (const FormatCase& c : kFormats) {
     DCB dcb{};
-    windows_pc::SetDcbFormat(dcb, hw::LineFormat::FromLcr(c.lcr, c.divisor));
+    windows_host::SetDcbFormat(dcb, hw::LineFormat::FromLcr(c.lcr, c.divisor));
     const std::string name =
         "LCR " + std::to_string(c.lcr) + " divisor " + std::to_string(c.divisor);
     CheckEqual(dcb.BaudRate, c.baud, name + ": BaudRate");
@@ -69,7 +69,7 @@ void RawLine() {
   dcb.fParity = dcb.fErrorChar = dcb.fNull = dcb.fAbortOnError = dcb.fDsrSensitivity = TRUE;
   dcb.fDtrControl = DTR_CONTROL_HANDSHAKE;
   dcb.fRtsControl = RTS_CONTROL_TOGGLE;
-  windows_pc::SetDcbRaw(dcb);
+  windows_host::SetDcbRaw(dcb);
   Check(dcb.fBinary && !dcb.fParity && !dcb.fOutxCtsFlow && !dcb.fOutxDsrFlow && !dcb.fOutX &&
             !dcb.fInX && !dcb.fErrorChar && !dcb.fNull && !dcb.fAbortOnError &&
             !dcb.fDsrSensitivity,
@@ -78,29 +78,29 @@ void RawLine() {
   CheckEqual<DWORD>(dcb.fRtsControl, RTS_CONTROL_ENABLE, "raw: RTS toggle held on");
   dcb.fDtrControl = DTR_CONTROL_DISABLE;
   dcb.fRtsControl = RTS_CONTROL_DISABLE;
-  windows_pc::SetDcbRaw(dcb);
+  windows_host::SetDcbRaw(dcb);
   Check(dcb.fDtrControl == DTR_CONTROL_DISABLE && dcb.fRtsControl == RTS_CONTROL_DISABLE,
         "raw: lines that were off stay off");
 }
 
 void ReadBack() {
   DCB wanted{};
-  windows_pc::SetDcbFormat(
+  windows_host::SetDcbFormat(
       wanted, hw::LineFormat::FromLcr(UART_LCR_WLEN7 | UART_LCR_PARITY | UART_LCR_EPAR, 12));
   DCB took = wanted;
-  CheckEqual(windows_pc::FormatDifference(wanted, took), std::string(),
+  CheckEqual(windows_host::FormatDifference(wanted, took), std::string(),
              "same format: no difference");
   took.BaudRate = 19200;
-  CheckEqual(windows_pc::FormatDifference(wanted, took),
+  CheckEqual(windows_host::FormatDifference(wanted, took),
              std::string("the port runs 19200 bit/s 7E1 instead of 9600 bit/s 7E1"), "speed");
   took = wanted;
   took.ByteSize = 8;
   took.Parity = NOPARITY;
-  CheckEqual(windows_pc::FormatDifference(wanted, took),
+  CheckEqual(windows_host::FormatDifference(wanted, took),
              std::string("the port runs 9600 bit/s 8N1 instead of 9600 bit/s 7E1"), "framing");
   took = wanted;
   took.StopBits = TWOSTOPBITS;
-  Check(!windows_pc::FormatDifference(wanted, took).empty(), "stop bits");
+  Check(!windows_host::FormatDifference(wanted, took).empty(), "stop bits");
 }
 
 void Com1Settings() {
@@ -114,10 +114,10 @@ void Com1Settings() {
       {L"\\\\?\\COM3", L"\\\\?\\COM3"},
   };
   for (const auto& form : kForms)
-    CheckEqual(windows_pc::DeviceFromSetting(form.setting), std::wstring(form.device),
-               "DT510_COM1=" + windows_pc::Narrow(form.setting));
-  CheckEqual(windows_pc::BuiltComDevice(0), std::wstring(L"\\\\.\\COM1"), "COM1 by default");
-  CheckEqual(windows_pc::BuiltComDevice(3), std::wstring(L"\\\\.\\COM4"), "COM4");
+    CheckEqual(windows_host::DeviceFromSetting(form.setting), std::wstring(form.device),
+               "DT510_COM1=" + windows_host::Narrow(form.setting));
+  CheckEqual(windows_host::BuiltComDevice(0), std::wstring(L"\\\\.\\COM1"), "COM1 by default");
+  CheckEqual(windows_host::BuiltComDevice(3), std::wstring(L"\\\\.\\COM4"), "COM4");
 }
 
 // Wine shares a COM port between programs, so only here can a port in use be shown.
@@ -133,9 +133,9 @@ void OpenFailures() {
       {ERROR_BUSY, "in use by another program"},
   };
   for (const auto& failure : kFailures)
-    CheckEqual(windows_pc::OpenFailure(failure.error), std::string(failure.reason),
+    CheckEqual(windows_host::OpenFailure(failure.error), std::string(failure.reason),
                "open failure " + std::to_string(failure.error));
-  const std::string other = windows_pc::OpenFailure(ERROR_INVALID_NAME);
+  const std::string other = windows_host::OpenFailure(ERROR_INVALID_NAME);
   Check(other.starts_with("cannot open: ") && other.size() > 13 && other.back() != '.' &&
             other.back() != '\n',
         "another failure in the system's words: " + other);
@@ -145,7 +145,7 @@ void OpenFailures() {
 // process, and both input and output on it.
 void ExplorerWait() {
   const struct {
-    windows_pc::ConsoleFacts facts;
+    windows_host::ConsoleFacts facts;
     bool waits;
     const char* what;
   } kCases[] = {
@@ -156,7 +156,7 @@ void ExplorerWait() {
       {{1, false, true}, false, "input redirected"},
       {{0, false, false}, false, "no console at all"},
   };
-  for (const auto& c : kCases) CheckEqual(windows_pc::WaitsForEnter(c.facts), c.waits, c.what);
+  for (const auto& c : kCases) CheckEqual(windows_host::WaitsForEnter(c.facts), c.waits, c.what);
   // Every end of the program waits there, but those the console made itself.
   const struct {
     uint8_t status;
@@ -165,17 +165,17 @@ void ExplorerWait() {
       {0, true},  {1, true},   {2, true},    {64, true},   {69, true},
       {76, true}, {127, true}, {128, false}, {129, false}, {130, false},
   };
-  const windows_pc::ConsoleFacts explorer = {1, true, true};
-  const windows_pc::ConsoleFacts shell = {2, true, true};
+  const windows_host::ConsoleFacts explorer = {1, true, true};
+  const windows_host::ConsoleFacts shell = {2, true, true};
   for (const auto& e : kEnds) {
-    CheckEqual(windows_pc::WaitsAtTheEnd(e.status, explorer), e.waits,
+    CheckEqual(windows_host::WaitsAtTheEnd(e.status, explorer), e.waits,
                "Explorer's window at status " + std::to_string(e.status));
-    CheckEqual(windows_pc::WaitsAtTheEnd(e.status, shell), false,
+    CheckEqual(windows_host::WaitsAtTheEnd(e.status, shell), false,
                "a shell's console at status " + std::to_string(e.status));
   }
   // Here stdout is the harness's pipe.
-  const windows_pc::ConsoleFacts here = windows_pc::ReadConsoleFacts();
-  Check(!here.output_is_console && !windows_pc::WaitsForEnter(here),
+  const windows_host::ConsoleFacts here = windows_host::ReadConsoleFacts();
+  Check(!here.output_is_console && !windows_host::WaitsForEnter(here),
         "a redirected stdout is seen as such");
 }
 
@@ -191,7 +191,7 @@ void ConsoleEvents() {
       {CTRL_SHUTDOWN_EVENT, "shut-down", 129},
   };
   for (const auto& e : kEvents)
-    CheckEqual<int>(windows_pc::StatusOfConsoleEvent(e.event), e.status,
+    CheckEqual<int>(windows_host::StatusOfConsoleEvent(e.event), e.status,
                     std::string("console event ") + e.name);
 }
 
@@ -216,7 +216,7 @@ void WriteOutcomes() {
       {0, ERROR_GEN_FAILURE, false, WriteResult::kFailed, "the device failed it"},
   };
   for (const auto& w : kWrites)
-    Check(windows_pc::WriteOutcome(17, w.written, w.failure, w.stopped) == w.result,
+    Check(windows_host::WriteOutcome(17, w.written, w.failure, w.stopped) == w.result,
           std::string("write outcome: ") + w.name);
 }
 

@@ -3,9 +3,9 @@
 
 #include <cstdint>
 
-namespace linux_pc {
+namespace linux_host {
 
 // Sleeps `ms` milliseconds, or until an ending signal arrives.
 void Sleep(uint16_t ms);
 
-}  // namespace linux_pc
+}  // namespace linux_host

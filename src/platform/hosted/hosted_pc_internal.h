@@ -48,8 +48,8 @@ struct Port {
 };
 
 // The board's UARTs are untimed: the host's line takes each character at once.
-struct Machine : hw::PcBoard {
-  explicit Machine(Host& the_host);
+struct HostedPc : hw::PcBoard {
+  explicit HostedPc(Host& the_host);
 
   // The transmitter's byte into its FIFO; a full FIFO goes out.
   void Hold(size_t index, uint8_t byte);

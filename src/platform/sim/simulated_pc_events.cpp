@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "core/seam.h"
-#include "platform/sim/machine.h"
+#include "platform/sim/simulated_pc.h"
 
 namespace sim {
 
@@ -22,7 +22,7 @@ uint64_t Latest(uint64_t a, uint64_t b) {
 
 // Does every event up to the clock in time order, then sets the bus's next due time. At one
 // time transmitters go first, so that a receiver finds every character that has started.
-void Machine::RunDue() {
+void SimulatedPc::RunDue() {
   if (!arrivals_sorted_) SortArrivals();
   for (;;) {
     uint64_t uart_t = hw::kNever;
@@ -74,7 +74,7 @@ void Machine::RunDue() {
 
 // The CPU takes each interrupt that the 8259 presents: the handler runs with IF clear, and
 // its return restores IF.
-void Machine::TakeInterrupts() {
+void SimulatedPc::TakeInterrupts() {
   PcBoard::TakeInterrupts(
       [this] {
         in_receive_handler = true;
@@ -85,7 +85,7 @@ void Machine::TakeInterrupts() {
 }
 
 // A busy wait: the clock runs on to each event in turn, and interrupts are taken as they come.
-void Machine::Delay(uint16_t ms) {
+void SimulatedPc::Delay(uint16_t ms) {
   const uint64_t end = clock.now_us + uint64_t{ms} * 1000;
   for (;;) {
     Sync();

@@ -1,5 +1,5 @@
 // The delay primitive: a timer at the deadline and the signals' wake pipe, in one poll.
-#include "platform/linux/delay.h"
+#include "platform/linux/sleep.h"
 
 #include <poll.h>
 #include <sys/timerfd.h>
@@ -7,7 +7,7 @@
 
 #include "platform/linux/signals.h"
 
-namespace linux_pc {
+namespace linux_host {
 
 namespace {
 
@@ -58,4 +58,4 @@ void Sleep(uint16_t ms) {
   }
 }
 
-}  // namespace linux_pc
+}  // namespace linux_host

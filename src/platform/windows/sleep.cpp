@@ -1,11 +1,11 @@
 // The delay primitive: a waitable timer and the console control event, in one wait.
-#include "platform/windows/delay.h"
+#include "platform/windows/sleep.h"
 
 #include <windows.h>
 
 #include "platform/windows/console_control.h"
 
-namespace windows_pc {
+namespace windows_host {
 
 namespace {
 
@@ -40,4 +40,4 @@ void Sleep(uint16_t ms) {
   }
 }
 
-}  // namespace windows_pc
+}  // namespace windows_host

@@ -3,9 +3,9 @@
 
 #include <cstdint>
 
-namespace windows_pc {
+namespace windows_host {
 
 // Sleeps `ms` milliseconds, or until a console control event arrives.
 void Sleep(uint16_t ms);
 
-}  // namespace windows_pc
+}  // namespace windows_host

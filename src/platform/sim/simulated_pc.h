@@ -29,15 +29,15 @@ struct Arrival {
 // The time of one character at 9600 bit/s with 10 bits.
 constexpr uint64_t kCharUs9600 = 1042;
 
-struct MachineConfig : hw::BoardSetup {
+struct SimulatedPcConfig : hw::BoardSetup {
   // A polling loop waits on the bus in one step instead of read by read (sim::TimedBus): the
   // same run, only faster. Off, every read of the loop is simulated.
   bool polls_wait = true;
 };
 
-class Machine : public hw::PcBoard {
+class SimulatedPc : public hw::PcBoard {
  public:
-  explicit Machine(const MachineConfig& config = {});
+  explicit SimulatedPc(const SimulatedPcConfig& config = {});
 
   // The program's port accesses and CPU steps, when enabled.
   BusTrace trace;
@@ -112,22 +112,22 @@ class Machine : public hw::PcBoard {
 
 // The machine that the platform functions act on, for the lifetime of this object. Taking a
 // machine into use starts the program afresh: all module state zero.
-class ScopedMachine {
+class ScopedSimulatedPc {
  public:
-  explicit ScopedMachine(Machine& machine);
-  ~ScopedMachine();
-  ScopedMachine(const ScopedMachine&) = delete;
-  ScopedMachine& operator=(const ScopedMachine&) = delete;
+  explicit ScopedSimulatedPc(SimulatedPc& machine);
+  ~ScopedSimulatedPc();
+  ScopedSimulatedPc(const ScopedSimulatedPc&) = delete;
+  ScopedSimulatedPc& operator=(const ScopedSimulatedPc&) = delete;
 
  private:
-  Machine* previous_;
+  SimulatedPc* previous_;
 };
 
-[[noreturn]] void NoMachine();
-extern Machine* current_machine;
-inline Machine& CurrentMachine() {
-  if (current_machine == nullptr) NoMachine();
-  return *current_machine;
+[[noreturn]] void NoPc();
+extern SimulatedPc* current_pc;
+inline SimulatedPc& CurrentPc() {
+  if (current_pc == nullptr) NoPc();
+  return *current_pc;
 }
 
 }  // namespace sim
