@@ -149,20 +149,39 @@ TEST_F(MeasurementPty, AReplyStillArrivingIsCutAtTheDrain) {
   EXPECT_EQ(kWorkedExampleReply.substr(0, response.size()), response);
 }
 
-// A tty that does not take 9600 bit/s (an adapter that makes 9615 bit/s of it and reads that
-// back): the run is refused before the request goes out, with one line that names the device
-// and the speed.
-TEST_F(MeasurementPty, ASpeedTheTtyDoesNotTakeIsAnError) {
+// A tty that does not run what the run asks, each a dt510 whose tty calls are a stand-in: an
+// adapter that makes 9615 bit/s of 9600 and reads that back, one that keeps 8N1, one whose
+// modem lines cannot be set. The run is refused before the request goes out, with status 2
+// and one line that names the device and what it did not take.
+struct StandInCase {
+  const char* name;
+  const char* program;
+  const char* reason;
+};
+
+class TtyStandIns : public MeasurementPty, public ::testing::WithParamInterface<StandInCase> {};
+
+TEST_P(TtyStandIns, RefuseBeforeTheRequest) {
   StartMeter({});
-  ChildProcess reader({DT510_SPEED_ROUNDED_TEST});
+  ChildProcess reader({GetParam().program});
   const Exit end = reader.Wait(kRunTimeoutS);
   EXPECT_TRUE(end.exited);
   EXPECT_EQ(end.status, ExitDeviceFailed);
   EXPECT_EQ(reader.Stdout().find("- request:"), std::string::npos) << reader.Stdout();
   EXPECT_EQ(reader.Stderr(),
-            "dt510: COM1 (" DT510_PTY_PATH "): cannot set 9600 bit/s: Invalid argument\n");
+            std::string("dt510: COM1 (" DT510_PTY_PATH "): ") + GetParam().reason + "\n");
   EXPECT_EQ(fixtures::CountOf(meter_->Stop(), " rx "), 0) << meter_->Log();
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Refusals, TtyStandIns,
+    ::testing::Values(StandInCase{"speed", DT510_SPEED_ROUNDED_TEST,
+                                  "cannot set 9600 bit/s: Invalid argument"},
+                      StandInCase{"format", DT510_FORMAT_REFUSED_TEST,
+                                  "the device does not take the line format: Invalid argument"},
+                      StandInCase{"modem_lines", DT510_MODEM_LINES_FAILING_TEST,
+                                  "cannot set the modem lines: Input/output error"}),
+    [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST_F(MeasurementPty, DeviceMissingIsAnErrorNotZeros) {
   ChildProcess reader({DT510_PTY_TEST});
