@@ -197,8 +197,9 @@ TEST_F(MeasurementPty, DeviceMissingIsAnErrorNotZeros) {
 
 // Another program holds the device: with flock, as serial tools do, or with TIOCEXCL, which
 // keeps out every user but root. Either way the run is refused with one line, sends nothing
-// and leaves the holder's hold as it was, also as root.
-enum class Hold { kLock, kExclusive };
+// and leaves the holder's hold as it was, also as root; an ordinary user's open meets the
+// TIOCEXCL itself (EBUSY).
+enum class Hold { kLock, kExclusive, kExclusiveMetByAUser };
 
 class DeviceInUse : public MeasurementPty, public ::testing::WithParamInterface<Hold> {};
 
@@ -206,7 +207,7 @@ TEST_P(DeviceInUse, IsAnErrorAndNothingIsSent) {
   StartMeter({});
   std::unique_ptr<ExclusiveHolder> exclusive;
   int lock = -1;
-  if (GetParam() == Hold::kExclusive) {
+  if (GetParam() != Hold::kLock) {
     exclusive = std::make_unique<ExclusiveHolder>(DT510_PTY_PATH);
     ASSERT_TRUE(exclusive->Holding());
   } else {
@@ -214,12 +215,11 @@ TEST_P(DeviceInUse, IsAnErrorAndNothingIsSent) {
     ASSERT_GE(lock, 0);
     ASSERT_EQ(flock(lock, LOCK_EX | LOCK_NB), 0);
   }
-  ChildProcess reader({DT510_PTY_TEST});
+  const std::vector<std::string> run = {DT510_PTY_TEST};
+  ChildProcess reader(GetParam() == Hold::kExclusiveMetByAUser ? AsOrdinaryUser(run) : run);
   const Exit end = reader.Wait(kRunTimeoutS);
   EXPECT_EQ(end.status, ExitDeviceFailed);
-  const std::string& error = reader.Stderr();
-  EXPECT_NE(error.find("in use by another program"), std::string::npos) << error;
-  EXPECT_EQ(std::count(error.begin(), error.end(), '\n'), 1) << error;
+  EXPECT_EQ(reader.Stderr(), "dt510: COM1 (" DT510_PTY_PATH "): in use by another program\n");
   EXPECT_EQ(reader.Stdout().find("- request:"), std::string::npos);
   if (exclusive) {
     EXPECT_TRUE(exclusive->StillExclusive()) << "the run ended the holder's TIOCEXCL";
@@ -232,15 +232,19 @@ TEST_P(DeviceInUse, IsAnErrorAndNothingIsSent) {
   EXPECT_EQ(fixtures::CountOf(meter_->Stop(), " rx "), 1) << "only the second reader sent";
 }
 
-INSTANTIATE_TEST_SUITE_P(Holders, DeviceInUse, ::testing::Values(Hold::kLock, Hold::kExclusive),
+const char* const kHoldNames[] = {"flock", "tiocexcl", "tiocexcl_ordinary_user"};
+
+INSTANTIATE_TEST_SUITE_P(Holders, DeviceInUse,
+                         ::testing::Values(Hold::kLock, Hold::kExclusive,
+                                           Hold::kExclusiveMetByAUser),
                          [](const auto& param_info) {
-                           return std::string(param_info.param == Hold::kLock ? "flock"
-                                                                              : "tiocexcl");
+                           return std::string(kHoldNames[static_cast<int>(param_info.param)]);
                          });
 
 // While the run has the port open, the tty is its own: an ordinary user's open is refused
-// with EBUSY (TIOCEXCL), as a second program's would be on a real serial port. The console
-// takes the banner and then nothing, so the run holds the port for as long as this looks.
+// with EBUSY (TIOCEXCL), as a second program's would be on a real serial port, and no program
+// gets a lock on it. The console takes the banner and then nothing, so the run holds the port
+// for as long as this looks.
 TEST_F(MeasurementPty, AnotherUsersOpenIsRefusedWhileThePortIsOpen) {
   StartMeter({});
   ChildSetup banner_only;
@@ -254,6 +258,17 @@ TEST_F(MeasurementPty, AnotherUsersOpenIsRefusedWhileThePortIsOpen) {
     if (error != EBUSY) usleep(20000);
   }
   EXPECT_EQ(error, EBUSY) << std::strerror(error);
+  // Nor does a program that gets past TIOCEXCL (root) get a lock of either kind: the run's
+  // is exclusive.
+  if (geteuid() == 0) {
+    const int other = open(DT510_PTY_PATH, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(other, 0);
+    for (const int kind : {LOCK_SH, LOCK_EX}) {
+      EXPECT_EQ(flock(other, kind | LOCK_NB), -1) << "another program got a lock of kind " << kind;
+      EXPECT_EQ(errno, EWOULDBLOCK);
+    }
+    close(other);
+  }
   reader.ReleaseStdout();
   const Exit end = reader.Wait(kRunTimeoutS);
   EXPECT_EQ(end.status, ExitOk);
