@@ -49,8 +49,8 @@ class PcBoard {
   // Every vector starts with a handler of its own in the BIOS segment F000h.
   static constexpr FarAddress BiosVector(uint8_t vector) { return 0xF000'E000u + vector; }
 
-  // `timed`: the UARTs take a character's time on the line by the clock; untimed, a host
-  // device behind the UART takes each character at once.
+  // `timed`: the UARTs take a character's time on the line by the clock; untimed, a host's
+  // line behind the UART takes each character at once.
   explicit PcBoard(bool timed, const BoardSetup& setup = {});
   PcBoard(const PcBoard&) = delete;
   PcBoard& operator=(const PcBoard&) = delete;

@@ -4,7 +4,7 @@
 // The line side is open: every character the UART starts to send goes to `hooks.transmit`,
 // and whatever receives from the line hands each character to Receive() when it arrives.
 // With a clock, a character occupies the shift register for its time at the programmed
-// format; without one (a host tty behind the UART) the transmitter is instantaneous.
+// format; without one (a host's line behind the UART) the transmitter is instantaneous.
 #pragma once
 
 #include <cstdint>
@@ -22,7 +22,7 @@ struct TxChar {
   uint64_t start_us;  // when its start bit begins
 };
 
-// What the UART's line side is told. A host line behind the UART follows these.
+// What the UART's line side is told. A host's line behind the UART follows these.
 struct UartHooks {
   std::function<void(const TxChar&)> transmit;  // not called in loopback mode
   // A new character format: when LCR is written with the divisor latch closed and the format

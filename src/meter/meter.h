@@ -1,6 +1,6 @@
 // A simulated DT510: a Modbus ASCII slave with the meter's six holding registers, and the
 // faults a real line shows. Byte-level and host-neutral: the simulated PC, a pty, a tty and
-// a TCP stream all drive it the same way. Times are microseconds on the host's clock.
+// a TCP stream all drive it the same way. Times are microseconds on the driver's clock.
 #pragma once
 
 #include <cstdint>
@@ -57,7 +57,7 @@ class Meter {
   void Receive(uint8_t byte, bool line_error, uint64_t t_us);
 
   // Characters to send, in order, each with the earliest time its start bit may begin.
-  // The host's transmitter sends them back to back at the line rate, never before that time.
+  // The driver's transmitter sends them back to back at the line rate, never before that time.
   bool HasOutput() const;
   uint64_t NextOutputTime() const;
   uint8_t PopOutput();

@@ -1,5 +1,5 @@
-// The board every hosted machine builds on, wired as a PC: each serial port's line raises the
-// IRQ the PC gives it, and an interrupt that no program claimed gets the BIOS's treatment.
+// The board the simulated and the hosted PC build on, wired as a PC: each serial port raises
+// the IRQ the PC gives it, and an interrupt that no program claimed gets the BIOS's treatment.
 // Ports, IRQs, vectors and bits are the PC's and the chips' own numbers.
 #include "hw/pc_board.h"
 
