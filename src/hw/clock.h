@@ -1,5 +1,5 @@
-// The machine's virtual time in microseconds. The machine owns it and moves it; the device
-// models only read it.
+// The board's virtual time in microseconds: the simulated PC moves it (the hosted PC's stands
+// still); the device models only read it.
 #pragma once
 
 #include <cstdint>

@@ -1,4 +1,4 @@
-// The platform functions of the core, acting on the machine in use.
+// The platform functions of the core, acting on the simulated PC in use.
 #include "core/seam.h"
 #include "pc/serial_reg.h"
 #include "platform/sim/simulated_pc.h"
@@ -14,7 +14,7 @@ void Trace(sim::SimulatedPc& m, bool write, const char* step, uint8_t vector = 0
   m.trace.CpuStep(write, step, vector, handler, m.clock.now_us);
 }
 
-// The machine for a call other than a port read: such a call ends any polling loop.
+// The PC for a call other than a port read: such a call ends any polling loop.
 sim::SimulatedPc& OtherCall() {
   sim::SimulatedPc& m = sim::CurrentPc();
   m.timed_bus.EndPoll();

@@ -14,7 +14,7 @@ namespace sim {
 
 struct RunOptions {
   SimulatedPcConfig pc;
-  // The meter on COM1's line; without it COM1 receives only `script`.
+  // The meter on COM1's wires; without it COM1 receives only `script`.
   std::optional<meter::Settings> meter = meter::Settings{};
   std::vector<Arrival> script;
   bool trace = false;
@@ -24,12 +24,12 @@ struct RunOptions {
 struct RunResult {
   uint8_t status = 0;
   std::string console;           // every byte the program wrote, CR LF included
-  std::string far_end_received;  // what the far end decoded from COM1's line
+  std::string far_end_received;  // what the far end decoded from COM1's wire
   std::string reply;             // what the receive handler read from COM1
   std::vector<Access> trace;
   uint64_t end_us = 0;
   uint32_t interrupts_taken = 0;
-  // The machine as the program left it.
+  // The PC as the program left it.
   hw::FarAddress vector_0c = 0;
   uint8_t imr = 0;
   uint8_t ier = 0;

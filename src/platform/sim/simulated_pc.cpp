@@ -39,7 +39,7 @@ hw::LineFormat SimulatedPc::far_end_format() const {
   return meter_ ? meter_format_ : kListening;
 }
 
-// Arrivals may be given in any order; they are put in time order once, when the machine next
+// Arrivals may be given in any order; they are put in time order once, when the PC next
 // looks at them. Arrivals at the same time keep the order they were given in.
 void SimulatedPc::Arrive(const Arrival& arrival) {
   if (!arrivals_.empty() && arrival.t_us < arrivals_.back().t_us) arrivals_sorted_ = false;
@@ -103,8 +103,8 @@ void SimulatedPc::End(uint8_t status) {
   std::longjmp(*end_jump_, 1);
 }
 
-ScopedSimulatedPc::ScopedSimulatedPc(SimulatedPc& machine) : previous_(current_pc) {
-  current_pc = &machine;
+ScopedSimulatedPc::ScopedSimulatedPc(SimulatedPc& pc) : previous_(current_pc) {
+  current_pc = &pc;
   ProgramStartup();
 }
 
@@ -113,7 +113,7 @@ ScopedSimulatedPc::~ScopedSimulatedPc() {
 }
 
 void NoPc() {
-  std::fputs("sim: a platform function was called without a machine in use\n", stderr);
+  std::fputs("sim: a platform function was called without a simulated PC in use\n", stderr);
   std::abort();
 }
 

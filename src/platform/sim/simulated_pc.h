@@ -1,5 +1,5 @@
 // One simulated PC: the PC board on a virtual clock, a console, and what is on the far end of
-// COM1's line.
+// COM1's wires.
 #pragma once
 
 #include <csetjmp>
@@ -110,11 +110,11 @@ class SimulatedPc : public hw::PcBoard {
   uint8_t end_status_ = 0;
 };
 
-// The machine that the platform functions act on, for the lifetime of this object. Taking a
-// machine into use starts the program afresh: all module state zero.
+// The simulated PC that the platform functions act on, for the lifetime of this object. Taking
+// a PC into use starts the program afresh: all module state zero.
 class ScopedSimulatedPc {
  public:
-  explicit ScopedSimulatedPc(SimulatedPc& machine);
+  explicit ScopedSimulatedPc(SimulatedPc& pc);
   ~ScopedSimulatedPc();
   ScopedSimulatedPc(const ScopedSimulatedPc&) = delete;
   ScopedSimulatedPc& operator=(const ScopedSimulatedPc&) = delete;

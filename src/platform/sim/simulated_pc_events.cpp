@@ -1,4 +1,4 @@
-// The machine's timetable: characters on both directions of COM1's line, the transmitters,
+// The simulated PC's timetable: characters on both of COM1's wires, the transmitters,
 // scripted arrivals, and the interrupts that they raise.
 #include <algorithm>
 

@@ -1,5 +1,5 @@
 // The simulated CPU's side of the I/O bus: every access is one ISA bus cycle of 1 us, so a
-// polling loop moves the clock, and work that falls due (characters on the line, a
+// polling loop moves the clock, and work that falls due (characters on the wires, a
 // transmitter done) is brought up to the clock before each access. A polling loop may wait on
 // the bus in one step, and a trace may keep every access.
 #pragma once
@@ -51,7 +51,7 @@ class TimedBus {
   // The low byte reaches `port`, the high byte `port + 1`: two bus cycles.
   void OutWord(uint16_t port, uint16_t value);
 
-  // Before an access at or after `due_us`, `run_due` brings the machine up to the clock. A
+  // Before an access at or after `due_us`, `run_due` brings the PC up to the clock. A
   // UART write may start a character or change a line format, so it sets `due_us` to now.
   std::function<void()> run_due;
   uint64_t due_us = hw::kNever;
