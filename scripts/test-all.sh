@@ -46,6 +46,9 @@ scripts/ci-tsan.sh
 stage "valgrind memcheck over every way a run ends"
 scripts/ci-valgrind.sh
 
-stage "run fuzzer (60 s on every core) and the 200 000-run soak against the oracle"
+stage "every fuzzer for its short time, and the 200 000-run soak against the oracle"
 scripts/ci-fuzz.sh
+
+stage "coverage of lines and branches per folder, native and under Wine (a report)"
+scripts/ci-coverage.sh
 tests/suite/processes_left.sh build "$current_stage"

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/hosted/coverage.h"
 #include "platform/hosted/line.h"
 
 namespace hosted_pc {
@@ -56,9 +57,11 @@ class Host {
   virtual void EndOnPendingStop() = 0;
   // Sleeps `ms` milliseconds by the host's clock, or until a stop arrives.
   virtual void Sleep(uint16_t ms) = 0;
-  // Ends the process; every line is closed by then.
+  // Ends the process; every line is closed by then. _Exit runs no exit handlers: a coverage
+  // build writes its counts first.
   [[noreturn]] void Exit(uint8_t status) {
     BeforeExit(status);
+    WriteCoverage();
     std::_Exit(status);
   }
   // What the host does right before the process ends with `status`.

@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# CI, a report that never fails the run: line and branch coverage per folder of src/ from a
+# build with gcov's counts (build/coverage, Debug; dt510.exe's sub-build is Release). The
+# native suites run first, then the Wine cases, whose dt510.exe writes its counts through
+# Wine into the sub-build's folder; each host's table comes from its own compiler's gcov.
+# DOSBox, QEMU and the packages are left out: their programs are built without counts.
+# Cases that compare stderr byte for byte may fail here where a run cannot write its counts
+# (a file size limit, another user): gcov's messages go to a file of their own, but not every
+# run finds it. Their names are listed; the stages before are the ones that judge them.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=build/coverage
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DDT510_COVERAGE=ON \
+  "-DDT510_WERROR=${DT510_WERROR:-OFF}" >/dev/null
+cmake --build "$build" -j "$(nproc)" >/dev/null
+find "$build" -name '*.gcda' -delete
+export GCOV_ERROR_FILE=$PWD/$build/gcov-errors.log
+
+# suite NAME CTEST-OPTIONS...: runs the cases, naming those that failed.
+suite() {
+  local name=$1
+  shift
+  ctest --test-dir "$build" -j "$(nproc)" "$@" >"$build/ctest-$name.log" 2>&1 ||
+    echo "coverage: cases that failed in the $name suites (see $build/ctest-$name.log):" \
+      "$(sed -n 's/^ *[0-9]* - \(.*\) (Failed)$/\1/p' "$build/ctest-$name.log" | tr '\n' ' ')"
+}
+suite native -LE 'dosbox|qemu-dos|qemu-user|wine|vm|release|package'
+echo "== coverage of the native programs and tests, gcov (GCC)"
+scripts/coverage_report.py "$build" . gcov --skip "$build/windows"
+if [[ -d $build/windows ]] && command -v x86_64-w64-mingw32-gcov >/dev/null; then
+  suite wine -L wine
+  echo "== coverage of dt510.exe under Wine, gcov (mingw-w64)"
+  scripts/coverage_report.py "$build/windows" . x86_64-w64-mingw32-gcov
+fi
