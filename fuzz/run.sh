@@ -22,7 +22,7 @@ min_runs=${MIN_RUNS:-0}
 coverage="-fsanitize=fuzzer-no-link -fsanitize-coverage-allowlist=$root/fuzz/coverage_allowlist.txt"
 coverage+=" -fsanitize-coverage-ignorelist=$root/fuzz/coverage_ignorelist.txt"
 CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DDT510_TESTS=OFF -DDT510_FUZZ=ON -DDT510_SANITIZE=address,undefined \
+  -DDT510_TESTS=OFF -DDT510_FUZZ=ON -DDT510_SANITIZE=address,undefined -DDT510_SUB_BUILDS=OFF \
   "-DDT510_WERROR=${DT510_WERROR:-OFF}" "-DCMAKE_CXX_FLAGS=$coverage" >/dev/null
 cmake --build "$build" --target "dt510_fuzz_$name"
 corpus=$build/corpus/$name
@@ -43,7 +43,8 @@ fuzz() {
     runs=$((runs + ${n:-0}))
     c=$(sed -n 's/.* cov: \([0-9]*\) .*/\1/p' "$log" | tail -1)
     covered=$((${c:-0} > covered ? ${c:-0} : covered))
-    n=$(sed -n 's/^INFO: Loaded 1 modules *(\([0-9]*\) inline 8-bit counters).*/\1/p' "$log" | head -1)
+    n=$(sed -n 's/^INFO: Loaded 1 modules *(\([0-9]*\) inline 8-bit counters).*/\1/p' "$log" |
+      head -1)
     edges=${n:-$edges}
   done
   executions=$((executions + runs))

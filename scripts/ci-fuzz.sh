@@ -18,6 +18,6 @@ for fuzzer in "${fuzzers[@]}"; do
 done
 build=build/o3-gcc
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DDT510_TESTS=ON \
-  "-DDT510_WERROR=${DT510_WERROR:-OFF}" >/dev/null
+  -DDT510_SUB_BUILDS=OFF "-DDT510_WERROR=${DT510_WERROR:-OFF}" >/dev/null
 cmake --build "$build" --target dt510_soak
 "$build"/tests/soak/dt510_soak 200000 510

@@ -11,7 +11,7 @@ echo "format: ${#sources[@]} files as clang-format writes them"
 
 build=build/o3-clang
 CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DDT510_TESTS=ON \
-  "-DDT510_WERROR=${DT510_WERROR:-OFF}" >/dev/null
+  -DDT510_SUB_BUILDS=OFF "-DDT510_WERROR=${DT510_WERROR:-OFF}" >/dev/null
 mapfile -t programs < <(git ls-files 'src/*.cpp' | grep -v '^src/platform/\(dos\|windows\)/')
 # One line per function over a threshold: file:line: the function, then each figure over.
 printf '%s\n' "${programs[@]}" | xargs -P "$(nproc)" -n 8 clang-tidy -p "$build" --quiet \

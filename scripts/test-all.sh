@@ -31,10 +31,10 @@ ctest --test-dir build/ci --output-on-failure -j "$jobs"
 
 stage "AddressSanitizer and UndefinedBehaviorSanitizer, with the C++ library's assertions"
 cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DDT510_SANITIZE=address,undefined \
-  -DDT510_WERROR=ON
+  -DDT510_SUB_BUILDS=OFF -DDT510_WERROR=ON
 cmake --build build/asan -j "$jobs"
 # DT510.COM and dt510.exe are the same in both builds: their DOSBox, QEMU and Wine cases run
-# once, in the plain build.
+# once, in the plain build, which also makes dt510.exe (a sub-build).
 ctest --test-dir build/asan --output-on-failure -j "$jobs" -LE 'dosbox|qemu-dos|wine'
 
 stage "-O3 builds of the tree with its tests, by GCC and by clang"
