@@ -4,9 +4,7 @@
 # native suites run first, then the Wine cases, whose dt510.exe writes its counts through
 # Wine into the sub-build's folder; each host's table comes from its own compiler's gcov.
 # DOSBox, QEMU and the packages are left out: their programs are built without counts.
-# Cases that compare stderr byte for byte may fail here where a run cannot write its counts
-# (a file size limit, another user): gcov's messages go to a file of their own, but not every
-# run finds it. Their names are listed; the stages before are the ones that judge them.
+# A case that fails here is named, not fatal: the stages before are the ones that judge.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=build/coverage
@@ -14,7 +12,11 @@ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DDT510_COVERAGE=ON \
   "-DDT510_WERROR=${DT510_WERROR:-OFF}" >/dev/null
 cmake --build "$build" -j "$(nproc)" >/dev/null
 find "$build" -name '*.gcda' -delete
+# gcov's messages of runs that cannot write their counts (a file size limit, another user),
+# kept off the cases' stderr.
 export GCOV_ERROR_FILE=$PWD/$build/gcov-errors.log
+: >"$GCOV_ERROR_FILE"
+chmod 666 "$GCOV_ERROR_FILE"
 
 # suite NAME CTEST-OPTIONS...: runs the cases, naming those that failed.
 suite() {
@@ -22,7 +24,8 @@ suite() {
   shift
   ctest --test-dir "$build" -j "$(nproc)" "$@" >"$build/ctest-$name.log" 2>&1 ||
     echo "coverage: cases that failed in the $name suites (see $build/ctest-$name.log):" \
-      "$(sed -n 's/^ *[0-9]* - \(.*\) (Failed)$/\1/p' "$build/ctest-$name.log" | tr '\n' ' ')"
+      "$(sed -n 's/^[[:space:]]*[0-9]* - \(.*\) (Failed)$/\1/p' "$build/ctest-$name.log" |
+        tr '\n' ' ')"
 }
 suite native -LE 'dosbox|qemu-dos|qemu-user|wine|vm|release|package'
 echo "== coverage of the native programs and tests, gcov (GCC)"
