@@ -23,7 +23,6 @@
 namespace linux_test {
 namespace {
 
-constexpr double kStartTimeoutS = 10;
 constexpr double kRunTimeoutS = 30;
 const std::string kWorkedValues = "1234,-100,0,32767,-32768,200";
 

@@ -33,7 +33,6 @@ using fixtures::kReportHead;
 using fixtures::kZeroValues;
 using fixtures::MeterOnPty;
 
-constexpr double kStartTimeoutS = 10;
 constexpr double kRunTimeoutS = 60;
 constexpr int kExitUsage = 64;
 constexpr int kExitNoReply = 69;
