@@ -19,7 +19,7 @@ namespace {
 using fuzz::Finding;
 using hosted_pc::Action;
 
-constexpr int kPorts = 4;
+constexpr size_t kPorts = 4;
 constexpr unsigned char kSetVariable = 1;
 constexpr unsigned char kUnderTheRoot = 2;
 
@@ -104,7 +104,7 @@ void CheckWiring(const std::string* value) {
   if (!PrintableLine(error)) Finding("a reason that is not printable: " + error);
   if (wired && value != nullptr && linux_host::ComDevice(0) != *value)
     Finding("DT510_COM1 taken, but COM1 is not wired to it");
-  for (int port = 0; port < kPorts; ++port) {
+  for (size_t port = 0; port < kPorts; ++port) {
     if (!Inside(linux_host::ComDevice(port), root))
       Finding("COM" + std::to_string(port + 1) +
               " wired outside the build tree: " + linux_host::ComDevice(port));
