@@ -29,6 +29,17 @@ Taken Cursor::TakeValued(std::string_view name, std::string_view& value, std::st
   return Taken::kTaken;
 }
 
+bool Cursor::TakeEndOfOptions(std::string& error) {
+  if (!TakeFlag("--")) return false;
+  if (!AtEnd()) error = Naming("unexpected argument", Current());
+  return true;
+}
+
+std::string Cursor::Refusal() const {
+  const std::string_view given = Current();
+  return Naming(given.starts_with("-") ? "unknown option" : "unexpected argument", given);
+}
+
 std::string Naming(std::string_view what, std::string_view argument) {
   std::string text(what);
   return text.append(" '").append(record::Printable(argument)).append("'");

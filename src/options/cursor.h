@@ -30,6 +30,12 @@ class Cursor {
   // Takes the argument at hand when it is `name=VALUE`, or `name` and VALUE after it, with
   // the value in `value`; refused, with the reason in `error`, when no value follows.
   Taken TakeValued(std::string_view name, std::string_view& value, std::string& error);
+  // Takes "--", which ends the options of a program that takes no other arguments: true when
+  // it was there, with the reason in `error` when anything follows it.
+  bool TakeEndOfOptions(std::string& error);
+  // Why the argument at hand, which no option took, is refused: an unknown option or an
+  // unexpected argument, named terminal-safe.
+  std::string Refusal() const;
 
  private:
   int argc_;

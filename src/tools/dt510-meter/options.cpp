@@ -104,6 +104,24 @@ bool TakeSetting(Valued id, std::string_view value, Options& options, std::strin
   }
 }
 
+// The argument at hand when it is one of kValued's options.
+cli::Taken TakeValuedOption(cli::Cursor& cursor, bool& have_line, Options& options,
+                            std::string& error) {
+  for (const auto& [name, id] : kValued) {
+    std::string_view value;
+    const cli::Taken taken = cursor.TakeValued(name, value, error);
+    if (taken != cli::Taken::kTaken) {
+      if (taken == cli::Taken::kRefused) return taken;
+      continue;
+    }
+    const bool line = id == Valued::kPty || id == Valued::kDevice || id == Valued::kTcp;
+    const bool taken_well = line ? TakeLine(id, value, have_line, options, error)
+                                 : TakeSetting(id, value, options, error);
+    return taken_well ? cli::Taken::kTaken : cli::Taken::kRefused;
+  }
+  return cli::Taken::kNo;
+}
+
 }  // namespace
 
 std::string UsageText() {
@@ -135,29 +153,13 @@ ParseResult ParseOptions(int argc, char** argv, Options& options, std::string& e
       options.verbose = true;
       continue;
     }
-    if (cursor.TakeFlag("--")) {
-      if (cursor.AtEnd()) break;
-      error = cli::Naming("unexpected argument", cursor.Current());
-      return ParseResult::kError;
-    }
+    if (cursor.TakeEndOfOptions(error)) break;
     cli::Taken taken = tool::TakeMeterOption(cursor, options.settings, error);
-    for (const auto& [name, id] : kValued) {
-      if (taken != cli::Taken::kNo) break;
-      std::string_view value;
-      taken = cursor.TakeValued(name, value, error);
-      if (taken != cli::Taken::kTaken) continue;
-      const bool line = id == Valued::kPty || id == Valued::kDevice || id == Valued::kTcp;
-      if (!(line ? TakeLine(id, value, have_line, options, error)
-                 : TakeSetting(id, value, options, error)))
-        taken = cli::Taken::kRefused;
-    }
-    if (taken == cli::Taken::kRefused) return ParseResult::kError;
-    if (taken == cli::Taken::kNo) {
-      const std::string_view given = cursor.Current();
-      error = cli::Naming(given.starts_with("-") ? "unknown option" : "unexpected argument", given);
-      return ParseResult::kError;
-    }
+    if (taken == cli::Taken::kNo) taken = TakeValuedOption(cursor, have_line, options, error);
+    if (taken == cli::Taken::kNo) error = cursor.Refusal();
+    if (taken != cli::Taken::kTaken) return ParseResult::kError;
   }
+  if (!error.empty()) return ParseResult::kError;
   if (!have_line) {
     error = "give one of --pty, --device and --tcp";
     return ParseResult::kError;

@@ -49,21 +49,13 @@ bool ParseCommandLine(int argc, char** argv, sim::RunOptions& run, cli::OutputCh
       answer = Answer::kVersion;
       return true;
     }
-    if (cursor.TakeFlag("--")) {
-      if (cursor.AtEnd()) break;
-      error = cli::Naming("unexpected argument", cursor.Current());
-      return false;
-    }
+    if (cursor.TakeEndOfOptions(error)) break;
     cli::Taken taken = tool::TakeMeterOption(cursor, *run.meter, error);
     if (taken == cli::Taken::kNo) taken = cli::TakeOutputOption(cursor, output, error);
-    if (taken == cli::Taken::kRefused) return false;
-    if (taken == cli::Taken::kNo) {
-      const std::string_view given = cursor.Current();
-      error = cli::Naming(given.starts_with("-") ? "unknown option" : "unexpected argument", given);
-      return false;
-    }
+    if (taken == cli::Taken::kNo) error = cursor.Refusal();
+    if (taken != cli::Taken::kTaken) return false;
   }
-  return cli::CheckOutputChoice(output, error);
+  return error.empty() && cli::CheckOutputChoice(output, error);
 }
 
 // A run that did not complete has no record: its report is what it wrote.
