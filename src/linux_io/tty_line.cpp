@@ -15,6 +15,7 @@
 
 #include "linux_io/device_access.h"
 #include "linux_io/monotonic_clock.h"
+#include "linux_io/raw_mode.h"
 #include "linux_io/standard_speed.h"
 #include "linux_io/tty_speed.h"
 
@@ -91,11 +92,6 @@ bool TtyLine::Open(const std::string& path, std::string& error) {
     error = OpenRefusal(errno, path);
     return false;
   }
-  if (!isatty(fd)) {
-    error = "not a terminal device";
-    close(fd);
-    return false;
-  }
   // Another program holds the tty for itself with TIOCEXCL; only a user with CAP_SYS_ADMIN
   // gets this far, and such a user must not share or end that hold.
   int exclusive = 0;
@@ -121,23 +117,15 @@ bool TtyLine::SetUp(std::string& error) {
   format_ = kNoFormat;
   divisor_ = 0;
   is_pty_ = IsPseudoTerminal(fd_);
-  termios tio{};
-  if (tcgetattr(fd_, &tio) != 0) {
-    error = Reason("cannot read the line settings");
-    Close();
-    return false;
-  }
-  // Raw bytes as the line delivers them: no flow control, no parity checking, marking or
-  // stripping, no translation; the receiver on; modem lines not hung up on close.
-  cfmakeraw(&tio);
-  tio.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | IGNPAR | PARMRK | INPCK | ISTRIP | INLCR |
-                                        IGNCR | ICRNL | IXON | IXOFF | IXANY);
-  tio.c_cflag &= ~static_cast<tcflag_t>(CRTSCTS | HUPCL);
-  tio.c_cflag |= CLOCAL | CREAD;
-  tio.c_cc[VMIN] = 1;
-  tio.c_cc[VTIME] = 0;
-  if (tcsetattr(fd_, TCSANOW, &tio) != 0 && errno != EINVAL) {
-    error = Reason("cannot set raw mode");
+  // A pty may refuse a character size or parity with EINVAL; it carries bytes all the same.
+  // Its settings' read is also the test that the device is a terminal at all.
+  const RawModeEnd raw = SetRawMode(fd_);
+  if (raw == RawModeEnd::kUnreadable || (raw == RawModeEnd::kRefused && errno != EINVAL)) {
+    if (raw == RawModeEnd::kUnreadable && errno == ENOTTY)
+      error = "not a terminal device";
+    else
+      error = Reason(raw == RawModeEnd::kUnreadable ? "cannot read the line settings"
+                                                    : "cannot set raw mode");
     Close();
     return false;
   }

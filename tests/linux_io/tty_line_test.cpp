@@ -56,6 +56,7 @@ TEST_F(Pty, OpensRawLockedAndEmpty) {
   termios tio{};
   ASSERT_EQ(tcgetattr(line.Fd(), &tio), 0);
   EXPECT_EQ(tio.c_lflag & (ICANON | ECHO | ISIG), 0u);
+  EXPECT_EQ(tio.c_oflag & OPOST, 0u);
   EXPECT_EQ(tio.c_iflag & (IXON | ICRNL | ISTRIP | INPCK), 0u);
   EXPECT_EQ(tio.c_cflag & (CLOCAL | CREAD), static_cast<tcflag_t>(CLOCAL | CREAD));
   EXPECT_EQ(tio.c_cflag & HUPCL, 0u);

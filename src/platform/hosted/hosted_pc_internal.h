@@ -17,11 +17,9 @@ namespace hosted_pc {
 // A 16550's transmit FIFO: the transmitter holds this many bytes before they go out.
 inline constexpr size_t kTransmitFifo = 16;
 
-// The bytes read from the line that the UART has not received yet: RBR takes the next only
-// once it was read.
+// The bytes read from the line that the UART has not received yet, [next, end) of the port's
+// buffer: RBR takes the next only once it was read.
 struct Arrivals {
-  // Left as the start-up gives it: only the bytes in [next, end) were ever written.
-  std::array<uint8_t, kLineBufferBytes> bytes;
   size_t next = 0;
   size_t end = 0;
 
@@ -75,6 +73,9 @@ struct HostedPc : hw::PcBoard {
   Host& host;
   std::array<Port, hw::kPcSerialPorts.size()> ports;
   bool in_interrupt = false;  // the receive handler runs
+  // Each port's buffer of what its line gave, last and left as the start-up gives it: only the
+  // bytes a read wrote are ever read, and no page of it is touched before.
+  std::array<std::array<uint8_t, kLineBufferBytes>, hw::kPcSerialPorts.size()> received;
 };
 
 }  // namespace hosted_pc

@@ -24,7 +24,8 @@ void RunProgram(int argc, char** argv, Host& host) {
   }
   ReadingStartup(output);
   PcStartup(host);
-  ProgramStartup();
+  // A fresh process's module state is already the zeroed .bss that ProgramStartup() would
+  // make it; zeroing it again would only touch its pages (the 20 KB register image).
   // The run ends in EndProcess: the PC releases its lines, then the record is written.
   MeasurementRun();
 }

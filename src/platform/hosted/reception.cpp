@@ -35,7 +35,7 @@ void HostedPc::Gather(size_t index) {
   Port& port = ports[index];
   if (!port.open || port.gone || !port.arrivals.Empty()) return;
   Arrivals& arrivals = port.arrivals;
-  const ptrdiff_t got = host.LineAt(index).Read(arrivals.bytes.data(), arrivals.bytes.size());
+  const ptrdiff_t got = host.LineAt(index).Read(received[index].data(), received[index].size());
   arrivals.next = 0;
   arrivals.end = got > 0 ? static_cast<size_t>(got) : 0;
   // A line that is gone is not read again: the run goes on with what has arrived.
@@ -50,15 +50,15 @@ void HostedPc::ReceiveArrivals() {
     ComReceiveHandler();
     in_interrupt = false;
   };
-  for (bool received = true; received;) {
+  for (bool moved = true; moved;) {
     hw::PcBoard::TakeInterrupts(run_handler, [] {});
-    received = false;
+    moved = false;
     for (size_t i = 0; i < ports.size(); ++i) {
       Arrivals& arrivals = ports[i].arrivals;
       if (arrivals.Empty() || !uarts[i].CanReceive()) continue;
       // The host checks no parity and marks no errors: every byte arrives clean.
-      uarts[i].Receive(arrivals.bytes[arrivals.next++], 0);
-      received = true;
+      uarts[i].Receive(received[i][arrivals.next++], 0);
+      moved = true;
     }
   }
 }
