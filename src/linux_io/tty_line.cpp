@@ -25,6 +25,8 @@ namespace {
 
 constexpr int64_t kNsPerMs = 1000000;
 constexpr uint64_t kUsPerMs = 1000;
+// A 16550's transmit FIFO: what may still wait to go out when the driver's queue is empty.
+constexpr uint64_t kUartFifo = 16;
 
 // Unix98 pty slaves have majors 136 to 143.
 constexpr unsigned kPtySlaveMajorFirst = 136;
@@ -266,11 +268,18 @@ TtyLine::WriteEnd TtyLine::Drain(int wake_fd, int bound_ms, std::string& error) 
       error = Reason("cannot send");
       return WriteEnd::kFailed;
     }
-    if (queued <= 0) return WriteEnd::kDone;
+    // The driver's queue holds no more, but a UART's transmit FIFO and shift register may
+    // still: a driver that tells LSR says when the transmitter is empty. (A pty, a USB adapter
+    // does not.)
+    unsigned lsr = TIOCSER_TEMT;
+    if (queued <= 0 && (ioctl(fd_, TIOCSERGETLSR, &lsr) != 0 || (lsr & TIOCSER_TEMT) != 0))
+      return WriteEnd::kDone;
     const int64_t left_ms = (deadline - MonotonicNs()) / kNsPerMs;
     if (left_ms <= 0) return WriteEnd::kTimedOut;
-    // The queue's own time on the line, then a look again.
-    const uint64_t queue_ms = (static_cast<uint64_t>(queued) * char_us_ + kUsPerMs - 1) / kUsPerMs;
+    // The queue's own time on the line (a FIFO's at most, once the queue is empty), then a look
+    // again.
+    const uint64_t waiting = queued > 0 ? static_cast<uint64_t>(queued) : kUartFifo;
+    const uint64_t queue_ms = (waiting * char_us_ + kUsPerMs - 1) / kUsPerMs;
     const int wait_ms = static_cast<int>(
         std::min<int64_t>(left_ms, std::max<int64_t>(1, static_cast<int64_t>(queue_ms))));
     pollfd stop = {wake_fd, POLLIN, 0};

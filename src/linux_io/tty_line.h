@@ -44,8 +44,9 @@ class TtyLine {
   // `count` bytes onto the line, in as few calls as the tty allows; each byte must be taken
   // within `bound_ms`. `wake_fd` (-1: none) breaks off a wait for room.
   WriteEnd Write(const uint8_t* bytes, size_t count, int wake_fd, int bound_ms, std::string& error);
-  // Waits until the tty's output queue is empty, within `bound_ms`; `wake_fd` breaks it off.
-  // A tty that cannot tell its queue, or whose far end is gone, counts as drained.
+  // Waits until the tty's output queue is empty and, where the driver tells, its transmitter
+  // too, within `bound_ms`; `wake_fd` breaks it off. A tty that cannot tell its queue, or whose
+  // far end is gone, counts as drained.
   WriteEnd Drain(int wake_fd, int bound_ms, std::string& error);
 
  private:

@@ -165,11 +165,18 @@ TEST_F(LineRun, TheOutputQueueIsPolledEmptyBeforeTheWait) {
     return call.starts_with("timerfd_settime(");
   });
   ASSERT_NE(armed, calls.end()) << "no timer:\n" << listing;
-  ASSERT_GE(armed - calls.begin(), 2) << listing;
-  EXPECT_TRUE(armed[-2].starts_with("write(") && armed[-2].find("\"\\n\", 1)") != std::string::npos)
-      << "the request's last byte is not the last write before the drain:\n"
+  // The last write before the timer is the request's end, and a poll that found the output
+  // queue empty lies between them.
+  const auto last_write =
+      std::find_if(std::make_reverse_iterator(armed), calls.rend(),
+                   [](const std::string& call) { return call.starts_with("write("); });
+  ASSERT_NE(last_write, calls.rend()) << "no write before the timer:\n" << listing;
+  EXPECT_NE(last_write->find("\"\\n\", 1)"), std::string::npos)
+      << "the request's last byte is not the last write before the timer:\n"
       << listing;
-  EXPECT_TRUE(armed[-1].find("TIOCOUTQ, [0]") != std::string::npos)
+  EXPECT_TRUE(std::any_of(
+      last_write.base(), armed,
+      [](const std::string& call) { return call.find("TIOCOUTQ, [0]") != std::string::npos; }))
       << "the output queue is not polled empty between the request and the timer:\n"
       << listing;
 }
