@@ -12,6 +12,7 @@
 
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <regex>
 #include <string>
 #include <tuple>
@@ -24,6 +25,7 @@
 #include "meter_case.h"
 #include "port_probe.h"
 #include "program/version.h"
+#include "tty_probe.h"
 
 namespace e2e {
 namespace {
@@ -416,6 +418,7 @@ DT510_HOST_TABLE(Flood, kFloodRows);
 // ---- The port before and during the run.
 
 enum class PortState {
+  kCooked,     // the tty as a fresh terminal has it, and every processing turned on
   kInputLeft,  // an earlier program left a reply unread in the tty
   kOutputHeld  // output suspended (tcflow TCOOFF) after the run opened the port
 };
@@ -427,6 +430,14 @@ struct PortRow {
 };
 
 const std::vector<PortRow> kPortRows = {
+    // The meter leaves its pty cooked; preset here (not under Wine, whose port then fails its
+    // own state calls) to 38400 bit/s with HUPCL, as a serial port comes up, and with every
+    // processing a line can have turned on. After the run each flag
+    // word is raw mode's: no input processing at all, output and local processing off, the
+    // framing the run set (7E1, where a pty of this machine takes it; dt510.exe asks a pty
+    // under Wine for 8N1), CLOCAL and CREAD, no HUPCL and no RTS/CTS flow control; 9600 bit/s
+    // both ways.
+    {"cooked_tty_left_raw", PortState::kCooked},
     // The run's port starts empty, as a UART just set up does: that reply is no part of it.
     {"input_left_in_the_port", PortState::kInputLeft},
     // The request cannot go out: status 2 and one line that names the bound, after it (an
@@ -459,6 +470,58 @@ bool LeaveAReplyInThePort(const std::string& port) {
 
 TEST_P(Port, StateOfTheTty) {
   StartMeter(kWorkedExample);
+  if (row().state == PortState::kCooked) {
+    using linux_test::TtyFlags;
+    const std::optional<linux_test::TtySettings> fresh = linux_test::ReadTty(host().port.c_str());
+    ASSERT_TRUE(fresh.has_value());
+    EXPECT_TRUE(fresh->canonical && fresh->echo && fresh->cr_to_nl);
+    EXPECT_TRUE(fresh->output_processed && fresh->nl_to_crnl);
+    const std::optional<TtyFlags> preset = host().takes_the_worst_tty
+                                               ? linux_test::PresetTty(host().port.c_str(), 38400)
+                                               : linux_test::ReadTtyFlags(host().port.c_str());
+    ASSERT_TRUE(preset.has_value());
+    if (host().takes_the_worst_tty) {
+      ASSERT_EQ(preset->control & HUPCL, static_cast<uint32_t>(HUPCL));
+      ASSERT_EQ(preset->input & IXOFF, static_cast<uint32_t>(IXOFF));
+      ASSERT_EQ(preset->output_speed, 38400u);
+    }
+    auto reader = Run();
+    ASSERT_TRUE(reader);
+    EXPECT_EQ(reader->Wait(kRunTimeoutS).status, ExitOk) << reader->Stderr();
+    EXPECT_EQ(reader->Stdout(), fixtures::kWorkedExampleReport);
+    const std::optional<TtyFlags> after = linux_test::ReadTtyFlags(host().port.c_str());
+    ASSERT_TRUE(after.has_value());
+    constexpr uint32_t kInputProcessing = IGNBRK | BRKINT | IGNPAR | PARMRK | INPCK | ISTRIP |
+                                          INLCR | IGNCR | ICRNL | IXON | IXOFF | IXANY;
+    constexpr uint32_t kLocalProcessing = ECHO | ECHONL | ICANON | ISIG | IEXTEN;
+    constexpr uint32_t kFormat = CSIZE | CSTOPB | PARENB | PARODD | CMSPAR;
+    const uint32_t format =
+        host().asks_pty_for_8n1 ? CS8 : linux_test::FormatAPtyTakes(CS7 | PARENB);
+    const auto hex = [](uint32_t flags) { return ::testing::Message() << std::hex << flags; };
+    // Bytes pass as the line gives them: nothing that changes, drops or stops them is left.
+    constexpr uint32_t kByteChanging =
+        BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON | IXOFF | IXANY;
+    EXPECT_EQ(after->input & kByteChanging, 0u) << hex(after->input);
+    EXPECT_EQ(after->output & OPOST, 0u) << hex(after->output);
+    EXPECT_EQ(after->local & kLocalProcessing, 0u) << hex(after->local);
+    EXPECT_EQ(after->control & (kFormat | CRTSCTS | HUPCL | CLOCAL | CREAD),
+              format | CLOCAL | CREAD)
+        << hex(after->control);
+    // From the worst state, each word is exactly raw mode's of it. (Wine leaves IGNBRK, INPCK
+    // and NOFLSH of its own.)
+    if (host().takes_the_worst_tty) {
+      EXPECT_EQ(after->input, preset->input & ~kInputProcessing) << hex(after->input);
+      EXPECT_EQ(after->output, preset->output & ~static_cast<uint32_t>(OPOST))
+          << hex(after->output);
+      EXPECT_EQ(after->local, preset->local & ~kLocalProcessing) << hex(after->local);
+      EXPECT_EQ(after->control,
+                (preset->control & ~(kFormat | CRTSCTS | HUPCL)) | format | CLOCAL | CREAD)
+          << hex(after->control);
+    }
+    EXPECT_EQ(after->output_speed, 9600u);
+    EXPECT_EQ(after->input_speed, 9600u);
+    return;
+  }
   if (row().state == PortState::kInputLeft) {
     ASSERT_TRUE(LeaveAReplyInThePort(host().port)) << "the earlier reply is not waiting";
     auto reader = Run();

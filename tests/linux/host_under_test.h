@@ -31,6 +31,12 @@ struct Differences {
   // Holding the port beside a run (to suspend its output) takes root: the Linux run's
   // TIOCEXCL keeps out every other user.
   bool root_beside_run;
+  // The character format asked of a pty: dt510 asks for 7E1 and a pty takes what it can;
+  // dt510.exe asks Wine for 8N1 on a pty, which reads no framing back.
+  bool asks_pty_for_8n1;
+  // The tty preset to the worst state an earlier program can leave (tty_probe.h's PresetTty)
+  // is taken; Wine's own port calls fail on it.
+  bool takes_the_worst_tty;
 };
 
 // Wine turns SIGINT into the console's Ctrl-C event; the Windows messages are Wine's own.
@@ -38,11 +44,11 @@ struct Differences {
 inline constexpr Differences kOnLinux   = {"linux", nullptr,       "DT510_COM1=/dev/ttyUSB0",
                                            "\n",    SIGTERM,       128 + SIGTERM,
                                            "No space left on device", "Bad file descriptor",
-                                           true,    true};
+                                           true,    true,          false, true};
 inline constexpr Differences kUnderWine = {"wine",  "\\\\.\\COM1", "DT510_COM1=COM5",
                                            "\r\n",  SIGINT,        128 + SIGINT,
                                            "Disk full",               "Invalid handle",
-                                           false,   false};
+                                           false,   false,         true,  false};
 // clang-format on
 
 struct Host : Differences {

@@ -9,14 +9,12 @@
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
-#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -64,45 +62,6 @@ class MeasurementPty : public ::testing::Test, public fixtures::MeterCase {
     EXPECT_TRUE(meter_->EndedCleanly()) << "dt510-meter: " << meter_->Log();
   }
 };
-
-// The meter leaves its pty as a fresh terminal has it, cooked; preset here to 38400 bit/s with
-// HUPCL, as a serial port comes up, and with every processing a line can have turned on.
-// After the run each flag word is raw mode's: no input processing at all, output and local
-// processing off, the framing that dt510 set (7E1, where a pty of this machine takes it),
-// CLOCAL and CREAD, no HUPCL and no RTS/CTS flow control; 9600 bit/s both ways.
-TEST_F(MeasurementPty, TakesACookedTtyAndLeavesItRawAt9600) {
-  StartMeter({"--values", "1234,-100,0,32767,-32768,200"});
-  const std::optional<TtySettings> fresh = ReadTty(DT510_PTY_PATH);
-  ASSERT_TRUE(fresh.has_value());
-  EXPECT_TRUE(fresh->canonical && fresh->echo && fresh->cr_to_nl);
-  EXPECT_TRUE(fresh->output_processed && fresh->nl_to_crnl);
-  const std::optional<TtyFlags> preset = PresetTty(DT510_PTY_PATH, 38400);
-  ASSERT_TRUE(preset.has_value());
-  ASSERT_EQ(preset->control & HUPCL, static_cast<uint32_t>(HUPCL));
-  ASSERT_EQ(preset->input & IXOFF, static_cast<uint32_t>(IXOFF));
-  ASSERT_EQ(preset->output_speed, 38400u);
-
-  ChildProcess reader({DT510_PTY_TEST});
-  const Exit end = reader.Wait(kRunTimeoutS);
-  EXPECT_EQ(end.status, ExitOk);
-  EXPECT_EQ(reader.Stdout(), fixtures::kWorkedExampleReport);
-  const std::optional<TtyFlags> after = ReadTtyFlags(DT510_PTY_PATH);
-  ASSERT_TRUE(after.has_value());
-  constexpr uint32_t kInputProcessing = IGNBRK | BRKINT | IGNPAR | PARMRK | INPCK | ISTRIP | INLCR |
-                                        IGNCR | ICRNL | IXON | IXOFF | IXANY;
-  constexpr uint32_t kLocalProcessing = ECHO | ECHONL | ICANON | ISIG | IEXTEN;
-  constexpr uint32_t kFormat = CSIZE | CSTOPB | PARENB | PARODD | CMSPAR;
-  const uint32_t format = FormatAPtyTakes(CS7 | PARENB);
-  const auto hex = [](uint32_t flags) { return ::testing::Message() << std::hex << flags; };
-  EXPECT_EQ(after->input, preset->input & ~kInputProcessing) << hex(after->input);
-  EXPECT_EQ(after->output, preset->output & ~static_cast<uint32_t>(OPOST)) << hex(after->output);
-  EXPECT_EQ(after->local, preset->local & ~kLocalProcessing) << hex(after->local);
-  EXPECT_EQ(after->control,
-            (preset->control & ~(kFormat | CRTSCTS | HUPCL)) | format | CLOCAL | CREAD)
-      << hex(after->control);
-  EXPECT_EQ(after->output_speed, 9600u);
-  EXPECT_EQ(after->input_speed, 9600u);
-}
 
 // The length of the wait, by the order of events alone: a reply that starts 440 ms after the
 // request (and ends near 477 ms) is reported whole, one that starts 560 ms after it is not seen
