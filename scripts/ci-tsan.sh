@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# ThreadSanitizer build of the Linux platform: a flood of a million bytes through the receive
-# ring (the reception thread against the main flow's reader), then the pty end-to-end tests.
+# ThreadSanitizer build of the Linux platform: a flood of a million bytes from a writer thread
+# through a pty into the receive ring, then the pty end-to-end tests. The program has one flow;
+# what ThreadSanitizer watches there is that its signal handlers make no call that is not
+# async-signal-safe.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=build/tsan

@@ -40,7 +40,7 @@ ctest --test-dir build/asan --output-on-failure -j "$jobs" -LE 'dosbox|qemu-dos|
 stage "-O3 builds of the tree with its tests, by GCC and by clang"
 scripts/ci-compilers.sh
 
-stage "ThreadSanitizer: the Linux reception thread and the pty end-to-end cases"
+stage "ThreadSanitizer: the receive ring flood, the signal handlers in the pty end-to-end cases"
 scripts/ci-tsan.sh
 
 stage "valgrind memcheck over every way a run ends"
