@@ -11,4 +11,8 @@ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDT510_SANITI
 cmake --build "$build" -j "$(nproc)"
 export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1"
 "$build"/tests/linux_flood/ring_flood_test 1000000
-ctest --test-dir "$build" --output-on-failure -L linux
+# ThreadSanitizer's run-time writes a file of its own before main (its read-only shadow,
+# tsan.rodata.PID in the temporary folder), which a `ulimit -f 0` case turns into SIGXFSZ before
+# the program can ignore it: those cases run in the other builds only.
+ctest --test-dir "$build" --output-on-failure -L linux \
+  -E 'ReportOverTheFileSizeLimit|ToolsCommandLine.AnswersThatCannotBeWritten'
