@@ -40,12 +40,12 @@ vg=(valgrind --tool=memcheck --error-exitcode=99 --leak-check=full --errors-for-
 memcheck() { "${vg[@]}" --log-file="$logs/$1.log" "$program"; }
 
 # Descriptors the run opened itself and left open at exit, by the stack that opened them. The
-# signal wake pipe lives as long as the process, by design; the tty and the reception
-# threads' pipes must be closed.
+# signal wake pipe and the delay timer live as long as the process, by design; the tty must be
+# closed.
 own_open_fds() {
   awk '/Open file descriptor/ {fd = $0; getline; if ($0 !~ /inherited from parent/) {
          stack = $0; getline; stack = stack $0; getline; stack = stack $0
-         if (stack !~ /InstallSignals/) print fd } }' "$1"
+         if (stack !~ /InstallSignals|DelayTimer/) print fd } }' "$1"
 }
 
 # name, expected status, status: no memcheck error, no descriptor of its own left open.
