@@ -89,6 +89,10 @@ INSTANTIATE_TEST_SUITE_P(
                     "permission denied (the device belongs to the group "
                     "x\\x1B]2;owned\\x07$(id)'; add your user to it: sudo usermod -aG "
                     "'x\\x1B]2;owned\\x07$(id)'\\''' \"$USER\", then log in again)"},
+        // A space in it: the name stays one word for the shell.
+        RefusalCase{"group_with_a_space", EACCES, 0660, "serial users",
+                    "permission denied (the device belongs to the group serial users; add your "
+                    "user to it: sudo usermod -aG 'serial users' \"$USER\", then log in again)"},
         RefusalCase{"other", EROFS, 0, "", "cannot open: Read-only file system"}),
     [](const auto& param_info) { return std::string(param_info.param.name); });
 
