@@ -28,6 +28,8 @@ TEST(DeviceAccess, GroupNameFromTheGroupFile) {
                          "broken line\n"
                          "dial:x:200:alice\n"
                          ":x:21:\n"
+                         ":x:22:\n"
+                         "modem:x:22:\n"
                          "dialout:x:20:bob,carol\n"
                          "uucp:x:10\n";
   EXPECT_EQ(linux_io::GroupName(20, path), "dialout");
@@ -35,8 +37,18 @@ TEST(DeviceAccess, GroupNameFromTheGroupFile) {
   EXPECT_EQ(linux_io::GroupName(10, path), "uucp");
   EXPECT_EQ(linux_io::GroupName(0, path), "root");
   EXPECT_EQ(linux_io::GroupName(21, path), "21");
+  EXPECT_EQ(linux_io::GroupName(22, path), "modem");
   EXPECT_EQ(linux_io::GroupName(2, path), "2");
   EXPECT_EQ(linux_io::GroupName(20, std::string(path) + ".missing"), "20");
+  // A group file longer than one read of 4096 bytes: the lines of each read are found, and the
+  // line of gid 1240 (bytes 4094 to 4110) spans two.
+  std::ofstream long_file(path);
+  long_file << "dialout:x:20:\n";
+  for (int gid = 1000; gid < 1400; ++gid) long_file << "user" << gid << ":x:" << gid << ":\n";
+  long_file.close();
+  EXPECT_EQ(linux_io::GroupName(20, path), "dialout");
+  EXPECT_EQ(linux_io::GroupName(1240, path), "user1240");
+  EXPECT_EQ(linux_io::GroupName(1399, path), "user1399");
   unlink(path);
 }
 
