@@ -76,7 +76,7 @@ TEST(Dt510SimTool, BadOptionsAreAUsageErrorWithNothingOnStdout) {
       {"--format=xml", "unknown format 'xml'"},
       {"--format=csvjson", "unknown format 'csvjson'"},
       {"--format_json", "unknown option '--format_json'"},
-      {"--format", "no value after '--format'"},
+      {"--format", "no value after '--format' (json or csv)"},
       {"--format=json --format=csv", "a second format 'csv'"},
       {"--no-header", "'--no-header' is only for --format=csv"},
       {"--format json --no-header", "'--no-header' is only for --format=csv"},
