@@ -1,5 +1,7 @@
 #include "linux_io/standard_speed.h"
 
+#include <termios.h>
+
 namespace linux_io {
 
 namespace {
@@ -15,14 +17,14 @@ constexpr struct {
 
 }  // namespace
 
-speed_t StandardSpeed(uint32_t baud) {
+uint32_t StandardSpeed(uint32_t baud) {
   for (const auto& s : kStandard) {
     if (s.baud == baud) return s.code;
   }
   return B0;
 }
 
-uint32_t StandardRate(speed_t code) {
+uint32_t StandardRate(uint32_t code) {
   for (const auto& s : kStandard) {
     if (s.code == code) return s.baud;
   }
