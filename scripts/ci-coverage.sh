@@ -12,11 +12,15 @@ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DDT510_COVERAGE=ON \
   "-DDT510_WERROR=${DT510_WERROR:-OFF}" >/dev/null
 cmake --build "$build" -j "$(nproc)" >/dev/null
 find "$build" -name '*.gcda' -delete
-# gcov's messages of runs that cannot write their counts (a file size limit, another user),
-# kept off the cases' stderr.
+# The cases that run dt510 as another user (nobody, through setpriv) write their counts too:
+# the folders of the counts are open to every user, and each count file is made so. Else
+# gcov's "Cannot open", which GCOV_ERROR_FILE does not take, ends up on that run's stderr.
+find "$build" -name '*.gcno' -printf '%h\n' | sort -u | xargs chmod o+w
+umask 000
+# gcov's messages of runs that cannot write their counts (a file size limit), kept off the
+# cases' stderr.
 export GCOV_ERROR_FILE=$PWD/$build/gcov-errors.log
 : >"$GCOV_ERROR_FILE"
-chmod 666 "$GCOV_ERROR_FILE"
 
 # suite NAME CTEST-OPTIONS...: runs the cases, naming those that failed.
 suite() {
