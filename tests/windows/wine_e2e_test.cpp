@@ -1,6 +1,7 @@
 // What only dt510.exe under Wine has: the forms of DT510_COM1, the ports that cannot be had,
-// and the Windows platform's own units run on Windows. The cases both hosts share are rows of
-// the end-to-end table (tests/linux/end_to_end_test.cpp).
+// the Windows platform's own units run on Windows, and the wait for Enter on a console of its
+// own. The cases both hosts share are rows of the end-to-end table
+// (tests/linux/end_to_end_test.cpp).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -20,6 +21,8 @@ namespace {
 using linux_test::Exit;
 
 constexpr double kRunTimeoutS = 60;
+// Above the sum of explorer_launch's own bounds for its rows.
+constexpr double kLaunchTimeoutS = 120;
 
 const std::string kBanner =
     fixtures::kReportHead.substr(0, fixtures::kReportHead.find("- request:"));
@@ -136,6 +139,21 @@ TEST_F(WineRun, WindowsUnits) {
   EXPECT_TRUE(end.exited);
   EXPECT_EQ(end.status, 0) << units->Stdout();
   EXPECT_NE(units->Stdout().find("0 failures"), std::string::npos) << units->Stdout();
+}
+
+// dt510.exe started from Explorer, on a console of its own that closes when it ends: it asks for
+// Enter before it ends, and only while its output is on that console (explorer_launch.cpp).
+TEST_F(WineRun, OwnConsoleWaitsForEnter) {
+  // The prefix's drive Z: is the machine's root.
+  std::string exe = std::string("Z:") + DT510_EXE;
+  std::replace(exe.begin(), exe.end(), '/', '\\');
+  std::string error;
+  auto launch = StartWine({DT510_EXPLORER_LAUNCH, exe, "--version"}, error);
+  ASSERT_TRUE(launch) << error;
+  const Exit end = launch->Wait(kLaunchTimeoutS);
+  EXPECT_TRUE(end.exited);
+  EXPECT_EQ(end.status, 0) << launch->Stdout();
+  EXPECT_NE(launch->Stdout().find("0 failures"), std::string::npos) << launch->Stdout();
 }
 
 }  // namespace
