@@ -24,7 +24,6 @@ namespace linux_test {
 namespace {
 
 constexpr double kRunTimeoutS = 30;
-const std::string kWorkedValues = "1234,-100,0,32767,-32768,200";
 
 class CheckedRun : public ::testing::Test, public fixtures::MeterCase {
  protected:
@@ -72,7 +71,7 @@ TEST_F(CheckedRun, CheckJudgesTheReplyAndLeavesStdoutAlone) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.scenario);
-    StartMeter({"--scenario", c.scenario, "--values", kWorkedValues});
+    StartMeter({"--scenario", c.scenario, "--values", fixtures::kWorkedExampleMeterValues});
     const Run plain = Dt510({});
     const Run checked = Dt510({"--check"});
     EXPECT_EQ(plain.status, ExitOk);
@@ -85,7 +84,7 @@ TEST_F(CheckedRun, CheckJudgesTheReplyAndLeavesStdoutAlone) {
 }
 
 TEST_F(CheckedRun, RecordsInsteadOfTheReport) {
-  StartMeter({"--values", kWorkedValues});
+  StartMeter({"--values", fixtures::kWorkedExampleMeterValues});
   const Run json = Dt510({"--format=json", "--check"});
   EXPECT_EQ(json.status, ExitOk) << json.err;
   EXPECT_EQ(WithoutTime(json.out),
@@ -111,7 +110,7 @@ TEST_F(CheckedRun, RecordsInsteadOfTheReport) {
 // A record that stdout does not take: the run read the meter, but ends with 1 and one line,
 // with --check too; a reader that went away gets no line.
 TEST_F(CheckedRun, RecordThatCannotBeWrittenEndsWithOne) {
-  StartMeter({"--values", kWorkedValues});
+  StartMeter({"--values", fixtures::kWorkedExampleMeterValues});
   int pipe_fds[2];
   ASSERT_EQ(pipe(pipe_fds), 0);
   close(pipe_fds[0]);

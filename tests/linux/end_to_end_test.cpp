@@ -43,7 +43,7 @@ constexpr int kExitNoReply = 69;
 constexpr double kWaitS = 0.5;
 constexpr double kFloodBoundS = 1.5;
 
-const std::vector<std::string> kWorkedExample = {"--values", "1234,-100,0,32767,-32768,200"};
+const std::vector<std::string> kWorkedExample = {"--values", fixtures::kWorkedExampleMeterValues};
 // The banner: what a run writes before it opens the port.
 const std::string kBanner = kReportHead.substr(0, kReportHead.find("- request:"));
 

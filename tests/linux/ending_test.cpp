@@ -37,7 +37,6 @@ constexpr useconds_t kSettleUs = 200000;
 // The banner's three lines: the console lets them through and then takes nothing more, so the
 // run waits at its next line, the request echo, with the port open and nothing sent yet.
 const size_t kBannerSize = fixtures::kReportHead.find("- request:");
-const std::string kWorkedExampleValues = "1234,-100,0,32767,-32768,200";
 
 class PtyRun : public ::testing::Test, public fixtures::MeterCase {
  protected:
@@ -137,7 +136,7 @@ TEST_F(PtyRun, StoppedAndContinuedDuringTheWaitGivesTheExactReport) {
   // a run proves nothing and is made again.
   constexpr int kAttempts = 3;
   for (int attempt = 0; attempt < kAttempts; ++attempt) {
-    StartMeter({"--values", kWorkedExampleValues});
+    StartMeter({"--values", fixtures::kWorkedExampleMeterValues});
     ChildSetup job;
     job.own_process_group = true;
     ChildProcess reader({DT510_PTY_TEST}, job);
@@ -161,7 +160,7 @@ TEST_F(PtyRun, StoppedAndContinuedDuringTheWaitGivesTheExactReport) {
 // A signal that was ignored when the run started (nohup, a shell's background job) stays
 // ignored: the run goes on to its exact report.
 TEST_F(PtyRun, HangupIgnoredAtStartStaysIgnored) {
-  StartMeter({"--values", kWorkedExampleValues});
+  StartMeter({"--values", fixtures::kWorkedExampleMeterValues});
   ChildSetup nohup;
   nohup.ignored_signals = {SIGHUP};
   ChildProcess reader({DT510_PTY_TEST}, nohup);
@@ -178,7 +177,7 @@ TEST_F(PtyRun, HangupIgnoredAtStartStaysIgnored) {
 // An earlier program left the tty's output suspended (tcflow TCOOFF): a UART has no such
 // state, so the run resumes it and reads the meter as usual.
 TEST_F(PtyRun, OutputSuspendedByAnEarlierProgramIsResumed) {
-  StartMeter({"--values", kWorkedExampleValues});
+  StartMeter({"--values", fixtures::kWorkedExampleMeterValues});
   const int earlier = open(DT510_PTY_PATH, O_RDWR | O_NOCTTY | O_CLOEXEC);
   ASSERT_GE(earlier, 0);
   ASSERT_EQ(tcflow(earlier, TCOOFF), 0);
@@ -195,7 +194,7 @@ TEST_F(PtyRun, OutputSuspendedByAnEarlierProgramIsResumed) {
 // A non-blocking stdout that takes nothing for a while (a terminal paused with Ctrl-S, a slow
 // pipe): the run waits for it and writes the whole report.
 TEST_F(PtyRun, NonBlockingConsoleFullForAWhileGetsTheWholeReport) {
-  StartMeter({"--values", kWorkedExampleValues});
+  StartMeter({"--values", fixtures::kWorkedExampleMeterValues});
   ChildProcess reader({DT510_PTY_TEST}, ConsoleTakingTheBannerOnly(true));
   ASSERT_TRUE(HoldsOpenWithin(reader.Pid(), DT510_PTY_PATH, kStartTimeoutS));
   usleep(kSettleUs);

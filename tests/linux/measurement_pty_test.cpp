@@ -79,8 +79,8 @@ TEST_P(ReplyTimes, AReplyWithinTheWaitIsWholeAndOneAfterItIsNotSeen) {
   // characters of 10 bits after dt510 handed them over at once.
   constexpr int kRequestOnTheLineMs = 17;
   const int turnaround_ms = GetParam().reply_start_ms - kRequestOnTheLineMs;
-  StartMeter(
-      {"--values", "1234,-100,0,32767,-32768,200", "--turnaround", std::to_string(turnaround_ms)});
+  StartMeter({"--values", fixtures::kWorkedExampleMeterValues, "--turnaround",
+              std::to_string(turnaround_ms)});
   ChildProcess reader({DT510_PTY_TEST});
   const Exit end = reader.Wait(kRunTimeoutS);
   EXPECT_EQ(end.status, ExitOk);
@@ -97,8 +97,8 @@ INSTANTIATE_TEST_SUITE_P(Turnarounds, ReplyTimes,
 // does not wait for the rest. The reply starts 300 ms into the wait and takes about 390 ms
 // (10 ms between characters), so both ends have some 180 ms of margin.
 TEST_F(MeasurementPty, AReplyStillArrivingIsCutAtTheDrain) {
-  StartMeter(
-      {"--values", "1234,-100,0,32767,-32768,200", "--scenario", "slow", "--turnaround", "300"});
+  StartMeter({"--values", fixtures::kWorkedExampleMeterValues, "--scenario", "slow", "--turnaround",
+              "300"});
   ChildProcess reader({DT510_PTY_TEST});
   const Exit end = reader.Wait(kRunTimeoutS);
   EXPECT_EQ(end.status, ExitOk);
@@ -272,7 +272,7 @@ TEST_P(Com1Environment, WiresCom1) {
     std::snprintf(path, sizeof path, c.meter_path, static_cast<int>(getpid()));
     meter_path = path;
     second = std::make_unique<fixtures::MeterOnPty>(
-        meter_path, std::vector<std::string>{"--values", "1234,-100,0,32767,-32768,200"});
+        meter_path, std::vector<std::string>{"--values", fixtures::kWorkedExampleMeterValues});
     ASSERT_TRUE(second->Ready()) << second->Log();
   }
   const std::string value = std::string(c.value) == "@" ? meter_path : c.value;

@@ -34,7 +34,6 @@ constexpr double kRunTimeoutS = 30;
 constexpr int kReplyTimeoutMs = 10000;
 
 const std::string kRequest = ":01030064000692\r\n";
-const std::string kWorkedExampleValues = "1234,-100,0,32767,-32768,200";
 
 // The port named by a ready line "dt510-meter: ready on HOST:PORT"; 0 when there is none.
 int ReadyPort(const std::string& out, const std::string& host) {
@@ -152,10 +151,10 @@ TEST(MeterTcp, PlainClientGetsTheReply) {
   };
   const std::string worked = fixtures::kWorkedExampleReply;
   const Case cases[] = {
-      {{"--values=" + kWorkedExampleValues, "--"}, worked, {worked}},
+      {{"--values=" + fixtures::kWorkedExampleMeterValues, "--"}, worked, {worked}},
       {{"--scenario", "exception"}, ":0183027A", {":0183027A"}},
       // A NUL ahead of the reply.
-      {{"--scenario", "chatter", "--values=" + kWorkedExampleValues},
+      {{"--scenario", "chatter", "--values=" + fixtures::kWorkedExampleMeterValues},
        std::string(1, '\0') + worked,
        {"\\x00", worked}},
   };
@@ -205,8 +204,8 @@ TEST_F(MeterDevice, ServesAnExistingTtyUntilItGoesAway) {
   ASSERT_TRUE(PathAppearsWithin(DT510_PTY_PATH, kStartTimeoutS) &&
               PathAppearsWithin(DT510_METER_DEVICE_PATH, kStartTimeoutS))
       << socat_->Stderr();
-  ChildProcess meter(MeterArgv(
-      {"--device", DT510_METER_DEVICE_PATH, "--values", kWorkedExampleValues, "--timeout", "60"}));
+  ChildProcess meter(MeterArgv({"--device", DT510_METER_DEVICE_PATH, "--values",
+                                fixtures::kWorkedExampleMeterValues, "--timeout", "60"}));
   ASSERT_TRUE(meter.WaitForStdoutLines(1, kStartTimeoutS)) << meter.Stderr();
   EXPECT_EQ(meter.Stdout(), "dt510-meter: ready on " DT510_METER_DEVICE_PATH "\n");
 
@@ -275,7 +274,7 @@ TEST(MeterOptions, BadCommandLinesEndWithUsage) {
   };
   const Case cases[] = {
       {{}, "give one of --pty, --device and --tcp"},
-      {{"--values", kWorkedExampleValues}, "give one of --pty, --device and --tcp"},
+      {{"--values", fixtures::kWorkedExampleMeterValues}, "give one of --pty, --device and --tcp"},
       {{"--bogus", "1", "--tcp", "127.0.0.1:0"}, "unknown option '--bogus'"},
       {{"--tcp", "127.0.0.1:0", "--verbose", "--slave"}, "no value after '--slave'"},
       {{"--tcp", "127.0.0.1:0", "--values", "1,2,3,4,5"}, "--values"},

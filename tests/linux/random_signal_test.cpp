@@ -67,7 +67,7 @@ int main(int argc, char** argv) {
   std::bernoulli_distribution interrupt(0.5);
 
   ChildProcess meter({DT510_METER, "--pty", DT510_PTY_PATH, "--timeout", "600", "--values",
-                      "1234,-100,0,32767,-32768,200"});
+                      fixtures::kWorkedExampleMeterValues});
   if (!meter.WaitForStdoutLines(1, kStartTimeoutS)) {
     std::fprintf(stderr, "dt510-meter did not start: %s\n", meter.Stderr().c_str());
     return 2;

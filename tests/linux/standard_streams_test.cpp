@@ -28,7 +28,6 @@ namespace {
 
 constexpr double kStartTimeoutS = 10;
 constexpr double kRunTimeoutS = 30;
-const std::string kWorkedExampleValues = "1234,-100,0,32767,-32768,200";
 
 class StreamsRun : public ::testing::Test, public fixtures::MeterCase {
  protected:
@@ -98,7 +97,7 @@ TEST_F(StreamsRun, ConsoleTakingPartOfALineGetsTheReportByteForByte) {
   const Console console;
   ASSERT_GE(console.slave, 0);
   ASSERT_EQ(console.FullThenMore(block - kRoom, filler), block - kRoom);
-  StartMeter({"--values", kWorkedExampleValues});
+  StartMeter({"--values", fixtures::kWorkedExampleMeterValues});
   ChildSetup setup;
   setup.stdout_fd = console.slave;
   ChildProcess reader({DT510_PTY_TEST}, setup);

@@ -69,7 +69,7 @@ class Com1Setting : public WineRun, public ::testing::WithParamInterface<PortFor
 };
 
 TEST_P(Com1Setting, OpensTheNamedPort) {
-  StartMeter({"--values", "1234,-100,0,32767,-32768,200"});
+  StartMeter({"--values", fixtures::kWorkedExampleMeterValues});
   ChildSetup setup;
   setup.environment = {std::string("DT510_COM1=") + GetParam().setting};
   auto reader = Windows({}, setup);

@@ -33,7 +33,6 @@ constexpr useconds_t kSettleUs = 200000;
 constexpr int kLoadedRuns = 200;
 constexpr int kBusyLoops = 4;
 const std::string kRequest = ":01030064000692\r\n";
-const std::string kWorkedExample = "1234,-100,0,32767,-32768,200";
 
 std::unique_ptr<ChildProcess> Windows(const ChildSetup& setup = {}) {
   std::string error;
@@ -132,8 +131,8 @@ TEST(WineLoad, ManyRunsOnLoadedCoresNeverHang) {
   ASSERT_TRUE(PinToTwoCpus());
   std::string error;
   ASSERT_TRUE(StartSession({{1, DT510_WINE_COM1}}, error)) << error;
-  ChildProcess meter(
-      {DT510_METER, "--pty", DT510_WINE_COM1, "--timeout", "3600", "--values", kWorkedExample});
+  ChildProcess meter({DT510_METER, "--pty", DT510_WINE_COM1, "--timeout", "3600", "--values",
+                      fixtures::kWorkedExampleMeterValues});
   ASSERT_TRUE(meter.WaitForStdoutLines(1, kStartTimeoutS)) << meter.Stderr();
   const BusyLoops load(kBusyLoops);
   int hung = 0;
