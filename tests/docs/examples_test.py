@@ -53,11 +53,14 @@ class Examples:
             f.write('#!/bin/sh\nexec %s $DT510_SIM_ARGS "$@"\n' % shlex.quote(sim))
         os.chmod(shim, 0o755)
         self.path = bin_dir + os.pathsep + os.environ["PATH"]
-        # Every block as a file; the textfile service runs the script from here.
+        # Every block as a file, of the mode the package installs it with (systemd warns of a
+        # unit others may write); the textfile service runs the script from here.
         self.script = os.path.join(self.dir, "dt510-textfile")
         for name, text in self.blocks.items():
-            with open(os.path.join(self.dir, name), "w") as f:
+            path = os.path.join(self.dir, name)
+            with open(path, "w") as f:
                 f.write(text.replace("ExecStart=" + TEXTFILE_SCRIPT, "ExecStart=" + self.script))
+            os.chmod(path, 0o644)
         os.chmod(self.script, 0o755)
 
     def env(self, meter, extra=None):
