@@ -44,7 +44,7 @@ values=(1234 -100 0 32767 -32768 200)
 socat pty,raw,echo=0,link="$pty" pty,raw,echo=0,link="$work/ascii" 2>"$work/socat-ascii.err" &
 pids+=($!)
 appears "$pty" && appears "$work/ascii"
-tests/linux/modbus_ascii_slave.py "$work/ascii" 1 100 "${values[@]}" \
+tests/linux/pymodbus_slave.py ascii "$work/ascii" 1 100 "${values[@]}" \
   >"$work/ascii.out" 2>"$work/ascii.err" &
 pids+=($!)
 ready "$work/ascii.out"
@@ -55,7 +55,8 @@ if command -v mbpoll >/dev/null; then
     2>"$work/socat-rtu.err" &
   pids+=($!)
   appears "$work/rtu-master" && appears "$work/rtu"
-  bench/modbus_rtu_slave.py "$work/rtu" 1 100 "${values[@]}" >"$work/rtu.out" 2>"$work/rtu.err" &
+  tests/linux/pymodbus_slave.py rtu "$work/rtu" 1 100 "${values[@]}" >"$work/rtu.out" \
+    2>"$work/rtu.err" &
   pids+=($!)
   ready "$work/rtu.out"
   mbpoll=("$(command -v mbpoll)" "$work/rtu-master")

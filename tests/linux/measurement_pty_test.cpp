@@ -337,7 +337,7 @@ TEST_F(ForeignSlave, PymodbusAsciiSlaveAnswersTheWorkedExample) {
               PathAppearsWithin(DT510_INTEROP_SLAVE_PATH, kStartTimeoutS))
       << socat_->Stderr();
   slave_ = std::make_unique<ChildProcess>(
-      std::vector<std::string>{DT510_MODBUS_ASCII_SLAVE, DT510_INTEROP_SLAVE_PATH, "1", "100",
+      std::vector<std::string>{DT510_PYMODBUS_SLAVE, "ascii", DT510_INTEROP_SLAVE_PATH, "1", "100",
                                "1234", "-100", "0", "32767", "-32768", "200"});
   if (!slave_->WaitForStdoutLines(1, kStartTimeoutS)) {
     const Exit end = slave_->Wait(kStartTimeoutS);

@@ -1,12 +1,13 @@
 #!/usr/bin/python3
-"""A Modbus ASCII slave from pymodbus on a serial device, as a peer that is not our own meter.
+"""A Modbus slave from pymodbus on a serial device, as a peer that is not our own meter: in
+ASCII for dt510, in RTU for mbpoll in bench/linux_run.sh.
 
-Usage: modbus_ascii_slave.py DEVICE SLAVE_ID FIRST_REGISTER VALUE...
+Usage: pymodbus_slave.py ascii|rtu DEVICE SLAVE_ID FIRST_REGISTER VALUE...
 Serves holding registers from FIRST_REGISTER (protocol address, from 0), prints "ready" once
 the device is open, and runs until it is terminated. Values may be negative: they are stored as
-16-bit two's complement. The device is opened 8N1: a pty takes no character size or parity
-(this kernel refuses 7E1 on one with EINVAL), and ASCII frames are 7-bit characters that an
-8N1 pty carries unchanged.
+16-bit two's complement. The device is opened 8N1 whatever the master sets: a pty takes no
+character size or parity (this kernel refuses 7E1 on one with EINVAL) and carries the bytes
+unchanged, ASCII's 7-bit characters and RTU's bytes alike.
 """
 import asyncio
 import sys
@@ -15,7 +16,7 @@ try:
     from pymodbus.datastore import (ModbusSequentialDataBlock, ModbusServerContext,
                                     ModbusSlaveContext)
     from pymodbus.server.async_io import ModbusSerialServer
-    from pymodbus.transaction import ModbusAsciiFramer
+    from pymodbus.transaction import ModbusAsciiFramer, ModbusRtuFramer
 except ImportError as missing:
     # The test reads this status as "skipped": the peer is not installed.
     print(f"pymodbus is not usable here ({missing}): install python3-pymodbus and "
@@ -23,12 +24,12 @@ except ImportError as missing:
     sys.exit(77)
 
 
-async def serve(device, slave_id, first, values):
+async def serve(framer, device, slave_id, first, values):
     block = ModbusSequentialDataBlock(first, [v & 0xFFFF for v in values])
     # zero_mode: a request for address N reads the block's address N, not N + 1.
     slave = ModbusSlaveContext(hr=block, zero_mode=True)
     context = ModbusServerContext(slaves={slave_id: slave}, single=False)
-    server = ModbusSerialServer(context, framer=ModbusAsciiFramer, port=device, baudrate=9600,
+    server = ModbusSerialServer(context, framer=framer, port=device, baudrate=9600,
                                 bytesize=8, parity="N", stopbits=1)
     await server.start()
     if server.transport is None:
@@ -40,12 +41,13 @@ async def serve(device, slave_id, first, values):
 
 
 def main():
-    if len(sys.argv) < 5:
+    framers = {"ascii": ModbusAsciiFramer, "rtu": ModbusRtuFramer}
+    if len(sys.argv) < 6 or sys.argv[1] not in framers:
         print(__doc__, file=sys.stderr)
         return 2
-    device, slave_id, first = sys.argv[1], int(sys.argv[2]), int(sys.argv[3])
-    values = [int(v) for v in sys.argv[4:]]
-    return asyncio.run(serve(device, slave_id, first, values))
+    device, slave_id, first = sys.argv[2], int(sys.argv[3]), int(sys.argv[4])
+    values = [int(v) for v in sys.argv[5:]]
+    return asyncio.run(serve(framers[sys.argv[1]], device, slave_id, first, values))
 
 
 if __name__ == "__main__":
