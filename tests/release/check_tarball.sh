@@ -55,7 +55,10 @@ esac
 if [ ${#run[@]} -gt 0 ] && ! command -v "${run[0]}" >/dev/null; then
   echo "${run[0]} is missing (qemu-user-static): the programs are not run"
 else
-  [ "$("${run[@]}" "$top/dt510" --version)" = "dt510 $version" ] || fail "dt510 --version"
+  # The tarball's dt510 is an owner's, COM1 on /dev/ttyS0: --version opens no port, and COM1
+  # leads into the build tree all the same.
+  [ "$(DT510_COM1="$work/no-port" "${run[@]}" "$top/dt510" --version)" = "dt510 $version" ] ||
+    fail "dt510 --version"
   "${run[@]}" "$top/dt510-sim" >"$work/sim.txt" || fail "dt510-sim ended with $?"
   "$sim" >"$work/sim.want"
   cmp -s "$work/sim.txt" "$work/sim.want" || fail "dt510-sim's report differs from the build's"
