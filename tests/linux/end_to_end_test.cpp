@@ -445,8 +445,6 @@ const std::vector<PortRow> kPortRows = {
     {"output_held", PortState::kOutputHeld},
 };
 
-using Port = OnEachHost<PortRow>;
-
 // Leaves the meter's reply to one request unread in the tty; false when it is not waiting.
 bool LeaveAReplyInThePort(const std::string& port) {
   const int earlier = open(port.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
@@ -468,68 +466,71 @@ bool LeaveAReplyInThePort(const std::string& port) {
   return waiting == whole;
 }
 
-TEST_P(Port, StateOfTheTty) {
-  StartMeter(kWorkedExample);
-  if (row().state == PortState::kCooked) {
-    using linux_test::TtyFlags;
-    const std::optional<linux_test::TtySettings> fresh = linux_test::ReadTty(host().port.c_str());
-    ASSERT_TRUE(fresh.has_value());
-    EXPECT_TRUE(fresh->canonical && fresh->echo && fresh->cr_to_nl);
-    EXPECT_TRUE(fresh->output_processed && fresh->nl_to_crnl);
-    const std::optional<TtyFlags> preset = host().takes_the_worst_tty
-                                               ? linux_test::PresetTty(host().port.c_str(), 38400)
-                                               : linux_test::ReadTtyFlags(host().port.c_str());
-    ASSERT_TRUE(preset.has_value());
-    if (host().takes_the_worst_tty) {
-      ASSERT_EQ(preset->control & HUPCL, static_cast<uint32_t>(HUPCL));
-      ASSERT_EQ(preset->input & IXOFF, static_cast<uint32_t>(IXOFF));
-      ASSERT_EQ(preset->output_speed, 38400u);
-    }
-    auto reader = Run();
-    ASSERT_TRUE(reader);
-    EXPECT_EQ(reader->Wait(kRunTimeoutS).status, ExitOk) << reader->Stderr();
-    EXPECT_EQ(reader->Stdout(), fixtures::kWorkedExampleReport);
-    const std::optional<TtyFlags> after = linux_test::ReadTtyFlags(host().port.c_str());
-    ASSERT_TRUE(after.has_value());
-    constexpr uint32_t kInputProcessing = IGNBRK | BRKINT | IGNPAR | PARMRK | INPCK | ISTRIP |
-                                          INLCR | IGNCR | ICRNL | IXON | IXOFF | IXANY;
-    constexpr uint32_t kLocalProcessing = ECHO | ECHONL | ICANON | ISIG | IEXTEN;
-    constexpr uint32_t kFormat = CSIZE | CSTOPB | PARENB | PARODD | CMSPAR;
-    const uint32_t format =
-        host().asks_pty_for_8n1 ? CS8 : linux_test::FormatAPtyTakes(CS7 | PARENB);
-    const auto hex = [](uint32_t flags) { return ::testing::Message() << std::hex << flags; };
-    // Bytes pass as the line gives them: nothing that changes, drops or stops them is left.
-    constexpr uint32_t kByteChanging =
-        BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON | IXOFF | IXANY;
-    EXPECT_EQ(after->input & kByteChanging, 0u) << hex(after->input);
-    EXPECT_EQ(after->output & OPOST, 0u) << hex(after->output);
-    EXPECT_EQ(after->local & kLocalProcessing, 0u) << hex(after->local);
-    EXPECT_EQ(after->control & (kFormat | CRTSCTS | HUPCL | CLOCAL | CREAD),
-              format | CLOCAL | CREAD)
+class Port : public OnEachHost<PortRow> {
+ protected:
+  void CookedTtyIsLeftRaw();
+  void InputLeftIsNoPartOfTheRun();
+  void HeldOutputFailsAtTheBound();
+};
+
+void Port::CookedTtyIsLeftRaw() {
+  using linux_test::TtyFlags;
+  const std::optional<linux_test::TtySettings> fresh = linux_test::ReadTty(host().port.c_str());
+  ASSERT_TRUE(fresh.has_value());
+  EXPECT_TRUE(fresh->canonical && fresh->echo && fresh->cr_to_nl);
+  EXPECT_TRUE(fresh->output_processed && fresh->nl_to_crnl);
+  const std::optional<TtyFlags> preset = host().takes_the_worst_tty
+                                             ? linux_test::PresetTty(host().port.c_str(), 38400)
+                                             : linux_test::ReadTtyFlags(host().port.c_str());
+  ASSERT_TRUE(preset.has_value());
+  if (host().takes_the_worst_tty) {
+    ASSERT_EQ(preset->control & HUPCL, static_cast<uint32_t>(HUPCL));
+    ASSERT_EQ(preset->input & IXOFF, static_cast<uint32_t>(IXOFF));
+    ASSERT_EQ(preset->output_speed, 38400u);
+  }
+  auto reader = Run();
+  ASSERT_TRUE(reader);
+  EXPECT_EQ(reader->Wait(kRunTimeoutS).status, ExitOk) << reader->Stderr();
+  EXPECT_EQ(reader->Stdout(), fixtures::kWorkedExampleReport);
+  const std::optional<TtyFlags> after = linux_test::ReadTtyFlags(host().port.c_str());
+  ASSERT_TRUE(after.has_value());
+  constexpr uint32_t kInputProcessing = IGNBRK | BRKINT | IGNPAR | PARMRK | INPCK | ISTRIP | INLCR |
+                                        IGNCR | ICRNL | IXON | IXOFF | IXANY;
+  constexpr uint32_t kLocalProcessing = ECHO | ECHONL | ICANON | ISIG | IEXTEN;
+  constexpr uint32_t kFormat = CSIZE | CSTOPB | PARENB | PARODD | CMSPAR;
+  const uint32_t format = host().asks_pty_for_8n1 ? CS8 : linux_test::FormatAPtyTakes(CS7 | PARENB);
+  const auto hex = [](uint32_t flags) { return ::testing::Message() << std::hex << flags; };
+  // Bytes pass as the line gives them: nothing that changes, drops or stops them is left.
+  constexpr uint32_t kByteChanging =
+      BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON | IXOFF | IXANY;
+  EXPECT_EQ(after->input & kByteChanging, 0u) << hex(after->input);
+  EXPECT_EQ(after->output & OPOST, 0u) << hex(after->output);
+  EXPECT_EQ(after->local & kLocalProcessing, 0u) << hex(after->local);
+  EXPECT_EQ(after->control & (kFormat | CRTSCTS | HUPCL | CLOCAL | CREAD), format | CLOCAL | CREAD)
+      << hex(after->control);
+  // From the worst state, each word is exactly raw mode's of it. (Wine leaves IGNBRK, INPCK
+  // and NOFLSH of its own.)
+  if (host().takes_the_worst_tty) {
+    EXPECT_EQ(after->input, preset->input & ~kInputProcessing) << hex(after->input);
+    EXPECT_EQ(after->output, preset->output & ~static_cast<uint32_t>(OPOST)) << hex(after->output);
+    EXPECT_EQ(after->local, preset->local & ~kLocalProcessing) << hex(after->local);
+    EXPECT_EQ(after->control,
+              (preset->control & ~(kFormat | CRTSCTS | HUPCL)) | format | CLOCAL | CREAD)
         << hex(after->control);
-    // From the worst state, each word is exactly raw mode's of it. (Wine leaves IGNBRK, INPCK
-    // and NOFLSH of its own.)
-    if (host().takes_the_worst_tty) {
-      EXPECT_EQ(after->input, preset->input & ~kInputProcessing) << hex(after->input);
-      EXPECT_EQ(after->output, preset->output & ~static_cast<uint32_t>(OPOST))
-          << hex(after->output);
-      EXPECT_EQ(after->local, preset->local & ~kLocalProcessing) << hex(after->local);
-      EXPECT_EQ(after->control,
-                (preset->control & ~(kFormat | CRTSCTS | HUPCL)) | format | CLOCAL | CREAD)
-          << hex(after->control);
-    }
-    EXPECT_EQ(after->output_speed, 9600u);
-    EXPECT_EQ(after->input_speed, 9600u);
-    return;
   }
-  if (row().state == PortState::kInputLeft) {
-    ASSERT_TRUE(LeaveAReplyInThePort(host().port)) << "the earlier reply is not waiting";
-    auto reader = Run();
-    ASSERT_TRUE(reader);
-    EXPECT_EQ(reader->Wait(kRunTimeoutS).status, ExitOk);
-    EXPECT_EQ(reader->Stdout(), fixtures::kWorkedExampleReport);
-    return;
-  }
+  EXPECT_EQ(after->output_speed, 9600u);
+  EXPECT_EQ(after->input_speed, 9600u);
+}
+
+void Port::InputLeftIsNoPartOfTheRun() {
+  ASSERT_TRUE(LeaveAReplyInThePort(host().port)) << "the earlier reply is not waiting";
+  auto reader = Run();
+  ASSERT_TRUE(reader);
+  EXPECT_EQ(reader->Wait(kRunTimeoutS).status, ExitOk);
+  EXPECT_EQ(reader->Stdout(), fixtures::kWorkedExampleReport);
+}
+
+void Port::HeldOutputFailsAtTheBound() {
   if (host().root_beside_run && geteuid() != 0)
     GTEST_SKIP() << "opening the claimed tty beside the run takes root";
   ChildSetup banner_only;
@@ -558,6 +559,21 @@ TEST_P(Port, StateOfTheTty) {
   EXPECT_NE(error.find("cannot send: the device took no byte in 2 s"), std::string::npos) << error;
   EXPECT_EQ(meter_->Requests(), 0) << "a request went out";
   EXPECT_EQ(linux_test::PortObstacle(host().port), "");
+}
+
+TEST_P(Port, StateOfTheTty) {
+  StartMeter(kWorkedExample);
+  switch (row().state) {
+    case PortState::kCooked:
+      CookedTtyIsLeftRaw();
+      break;
+    case PortState::kInputLeft:
+      InputLeftIsNoPartOfTheRun();
+      break;
+    case PortState::kOutputHeld:
+      HeldOutputFailsAtTheBound();
+      break;
+  }
 }
 
 DT510_HOST_TABLE(Port, kPortRows);
